@@ -1,0 +1,27 @@
+import { defineConfig } from "vite";
+
+// The service origin is one build setting shared with the host's content security policy.
+const serviceOrigin = process.env.RIROZU_SERVICE_ORIGIN ?? "https://rirozu.com";
+
+export default defineConfig({
+  root: "page",
+  base: "/",
+  publicDir: false,
+  define: {
+    __RIROZU_SERVICE_ORIGIN__: JSON.stringify(serviceOrigin),
+  },
+  esbuild: { jsx: "automatic", jsxImportSource: "preact" },
+  build: {
+    outDir: "../dist",
+    emptyOutDir: true,
+    target: "es2022",
+    modulePreload: { polyfill: false },
+    assetsInlineLimit: 0,
+  },
+  server: { host: "127.0.0.1", port: 1420, strictPort: true },
+  test: {
+    root: ".",
+    include: ["page/**/*.test.ts", "page/**/*.test.tsx"],
+    environment: "node",
+  },
+});
