@@ -1,0 +1,216 @@
+import { ApiError, codeForStatus, messageFromBody } from "./api-error";
+import { SERVICE_ORIGIN, stripOneTrailingSlash } from "./config";
+import { isRecord, ownMember, type Identifier } from "./json";
+import { normalizeDraft, normalizeProject, type Draft, type MailerLiteIntegration, type Project } from "./model";
+
+export const AUTH_CALLBACK_URL = "rirozu://auth/callback";
+
+/** The answer of the code exchange, handed back as the service sent it. */
+export interface SignInResult {
+  accessToken: string;
+  user?: { name?: string | null; email?: string | null } | null;
+}
+
+export interface DraftRequest {
+  projectId: Identifier;
+  moduleId: string;
+  action: string;
+  prompt: string;
+  /** The prepared menu; left out of the request when there is none. */
+  proposedContent?: unknown;
+}
+
+export interface MenuPreparationRequest {
+  projectId: Identifier;
+  menuType: "weekly" | "monthly";
+  sourceText: string;
+  image: File;
+}
+
+interface RequestOptions {
+  method?: "GET" | "POST";
+  body?: string | FormData;
+}
+
+/**
+ * The page's one client of the service API. It keeps no cache, repeats nothing and sets no time-out;
+ * every failure with an HTTP answer or none is an `ApiError`, and a success body it cannot use is a plain `Error`.
+ */
+export class ServiceClient {
+  readonly baseUrl: string;
+  #token: string | null = null;
+
+  constructor(base: string = SERVICE_ORIGIN) {
+    this.baseUrl = stripOneTrailingSlash(base);
+  }
+
+  get token(): string | null {
+    return this.#token;
+  }
+
+  setAccessToken(token: string | null | undefined): void {
+    this.#token = token ?? null;
+  }
+
+  async exchangeAuthCode(code: string, state: string, codeVerifier: string): Promise<SignInResult> {
+    const body = JSON.stringify({ code, state, codeVerifier, callback: AUTH_CALLBACK_URL });
+    return (await this.request("/api/desktop-control/auth/exchange", { method: "POST", body }, false)) as SignInResult;
+  }
+
+  async listProjects(): Promise<Project[]> {
+    const answer = await this.request("/api/desktop-control/projects");
+    const list = Array.isArray(answer) ? answer : isRecord(answer) ? ownMember(answer, "projects") : undefined;
+    if (!Array.isArray(list)) throw new Error("The project list answer holds no list of projects.");
+    return list.map((record) => normalizeProject(record));
+  }
+
+  async getProject(projectId: Identifier): Promise<Project> {
+    const answer = structuredBody(await this.request(`/api/desktop-control/projects/${encodePathSegment(projectId)}`), "project");
+    if (!isRecord(answer)) return normalizeProject(answer);
+    const inner = ownMember(answer, "project");
+    if (inner === undefined || inner === null) return normalizeProject(answer);
+    // The account-specific members travel beside the project record and replace its own.
+    return normalizeProject({
+      ...(isRecord(inner) ? inner : {}),
+      permissions: ownMember(answer, "permissions"),
+      subscription: ownMember(answer, "subscription"),
+      menuQuota: ownMember(answer, "menuQuota"),
+      integrations: ownMember(answer, "integrations"),
+    });
+  }
+
+  async connectMailerLite(projectId: Identifier, apiKey: string): Promise<MailerLiteIntegration | undefined> {
+    const body = JSON.stringify({ projectId, apiKey });
+    const answer = lookInto(await this.request("/api/desktop-control/integrations/mailerlite", { method: "POST", body }), "MailerLite");
+    return memberOrUndefined(answer, "mailerlite") as MailerLiteIntegration | undefined;
+  }
+
+  async createDraft(request: DraftRequest): Promise<Draft> {
+    const body = JSON.stringify(draftRequestBody(request));
+    return unwrapDraft(await this.request("/api/desktop-control/drafts", { method: "POST", body }));
+  }
+
+  async prepareRestaurantMenu(request: MenuPreparationRequest): Promise<unknown> {
+    const form = new FormData();
+    form.append("projectId", String(request.projectId));
+    form.append("menuType", request.menuType);
+    form.append("sourceText", request.sourceText);
+    form.append("image", request.image, request.image.name);
+    const answer = lookInto(await this.request("/api/client-control/menu-ai", { method: "POST", body: form }), "menu");
+    return memberOrUndefined(answer, "menu");
+  }
+
+  async getDraft(draftId: Identifier): Promise<Draft> {
+    return unwrapDraft(await this.request(`/api/desktop-control/drafts/${encodePathSegment(draftId)}`));
+  }
+
+  async publishDraft(draftId: Identifier): Promise<Draft> {
+    // The answer carries nothing the page needs; the draft is read afresh.
+    await this.request(`/api/desktop-control/drafts/${encodePathSegment(draftId)}/publish`, { method: "POST", body: "{}" });
+    return this.getDraft(draftId);
+  }
+
+  /** One call: JSON is read when the answer says so; any status outside 2xx rejects with `ApiError`. */
+  async request(path: string, options: RequestOptions = {}, authorised = true): Promise<unknown> {
+    const headers: Record<string, string> = { Accept: "application/json" };
+    const body = options.body;
+    if (body !== undefined && !(body instanceof FormData)) headers["Content-Type"] = "application/json";
+    const token = this.#token;
+    if (authorised && typeof token === "string" && token !== "") headers.Authorization = `Bearer ${token}`;
+
+    let response: Response;
+    try {
+      response = await fetch(`${this.baseUrl}${path}`, {
+        method: options.method ?? "GET",
+        headers,
+        body,
+        credentials: "omit",
+        cache: "no-store",
+      });
+    } catch (error) {
+      throw new ApiError("Network request failed.", 0, "network", error);
+    }
+
+    const answer = await readBody(response);
+    if (response.status < 200 || response.status > 299) {
+      const fallback = `Request failed (${response.status}).`;
+      throw new ApiError(messageFromBody(answer, fallback), response.status, codeForStatus(response.status), answer);
+    }
+    return answer;
+  }
+}
+
+/** The page's shared client, on the build's service origin. */
+export const serviceClient = new ServiceClient();
+
+/**
+ * The identifier's text, percent-encoded byte by byte so that it stays one path segment.
+ * Same set as encodeURIComponent, but a lone surrogate becomes U+FFFD instead of throwing.
+ */
+export function encodePathSegment(id: Identifier): string {
+  let encoded = "";
+  for (const byte of new TextEncoder().encode(String(id))) {
+    const char = String.fromCharCode(byte);
+    encoded += /[A-Za-z0-9\-_.!~*'()]/.test(char)
+      ? char
+      : `%${byte.toString(16).toUpperCase().padStart(2, "0")}`;
+  }
+  return encoded;
+}
+
+/** Reads JSON when the media type says so (a body that does not parse is undefined), else text. */
+async function readBody(response: Response): Promise<unknown> {
+  const contentType = response.headers.get("Content-Type") ?? "";
+  let text: string;
+  try {
+    text = await response.text();
+  } catch {
+    text = "";
+    if (contentType.includes("application/json")) return undefined;
+  }
+  if (!contentType.includes("application/json")) return text;
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return undefined;
+  }
+}
+
+function draftRequestBody(request: DraftRequest): Record<string, unknown> {
+  const body: Record<string, unknown> = {
+    projectId: request.projectId,
+    moduleId: request.moduleId,
+    action: request.action,
+    prompt: request.prompt,
+  };
+  if (request.proposedContent !== undefined && request.proposedContent !== null) {
+    body.proposedContent = request.proposedContent;
+  }
+  return body;
+}
+
+/** A JSON-typed body that did not parse cannot be looked into. */
+function lookInto(answer: unknown, what: string): unknown {
+  if (answer === undefined) throw new Error(`The service's ${what} answer could not be read.`);
+  return answer;
+}
+
+/** A record must come as JSON; a text answer is not one. */
+function structuredBody(answer: unknown, what: string): unknown {
+  if (typeof lookInto(answer, what) === "string") {
+    throw new Error(`The service answered the ${what} with text instead of JSON.`);
+  }
+  return answer;
+}
+
+function memberOrUndefined(answer: unknown, name: string): unknown {
+  if (typeof answer !== "object" || answer === null) return undefined;
+  const value = ownMember(answer, name);
+  return value === null ? undefined : value;
+}
+
+function unwrapDraft(answer: unknown): Draft {
+  const body = structuredBody(answer, "draft");
+  const inner = isRecord(body) ? ownMember(body, "draft") : undefined;
+  return normalizeDraft(inner === undefined || inner === null ? body : inner);
+}
