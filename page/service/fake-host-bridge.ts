@@ -1,0 +1,70 @@
+import type { HostBridge, HostEvent } from "./host-bridge";
+
+interface Listener {
+  event: string;
+  handle: number;
+}
+
+/**
+ * Test double of the desktop host's bridge with the host's semantics: numbered callback
+ * handles, listener ids, a page-side record that `dropListener` removes at once, and a
+ * log of every command in the order it was sent.
+ */
+export class FakeHostBridge implements HostBridge {
+  readonly calls: { command: string; args: Record<string, unknown> | undefined }[] = [];
+  readonly dropped: { event: string; listenerId: number }[] = [];
+  launchUrls: string[] | null = null;
+  /** When set, `open_external` rejects with this text, as the host does for a refusal. */
+  openFailure: string | null = null;
+  /** When set, `launch_urls` rejects with this text. */
+  launchFailure: string | null = null;
+
+  private readonly callbacks = new Map<number, (event: HostEvent) => void>();
+  private readonly pageListeners = new Map<number, Listener>();
+  private nextHandle = 1;
+  private nextListenerId = 100;
+
+  async call(command: string, args?: Record<string, unknown>): Promise<unknown> {
+    this.calls.push({ command, args });
+    switch (command) {
+      case "open_external":
+        if (this.openFailure !== null) throw this.openFailure;
+        return null;
+      case "launch_urls":
+        if (this.launchFailure !== null) throw this.launchFailure;
+        return this.launchUrls === null ? null : [...this.launchUrls];
+      case "listen": {
+        const id = this.nextListenerId++;
+        this.pageListeners.set(id, { event: String(args?.event), handle: Number(args?.handler) });
+        return id;
+      }
+      case "unlisten":
+        return null;
+      default:
+        throw `Command ${command} not allowed`;
+    }
+  }
+
+  addCallback(fn: (event: HostEvent) => void): number {
+    const handle = this.nextHandle++;
+    this.callbacks.set(handle, fn);
+    return handle;
+  }
+
+  dropListener(event: string, listenerId: number): void {
+    this.dropped.push({ event, listenerId });
+    this.pageListeners.delete(listenerId);
+  }
+
+  /** Emits an event to every live page listener of that name, as the host's delivery does. */
+  emit(event: string, payload: unknown): void {
+    for (const [id, listener] of this.pageListeners) {
+      if (listener.event === event) this.callbacks.get(listener.handle)?.({ event, id, payload });
+    }
+  }
+
+  /** URLs passed to `open_external`, in order. */
+  openedUrls(): string[] {
+    return this.calls.filter((c) => c.command === "open_external").map((c) => String(c.args?.url));
+  }
+}

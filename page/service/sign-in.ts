@@ -1,0 +1,144 @@
+import type { Locale } from "../workspace/catalogue";
+import { AUTH_CALLBACK_URL, serviceClient, type SignInResult } from "./client";
+import { SERVICE_ORIGIN } from "./config";
+import { getLaunchUrls, isInsideHost, onUrlsOpened, openExternal, type Unsubscribe } from "./host-bridge";
+
+export const CALLBACK_URL = AUTH_CALLBACK_URL;
+
+const RANDOM_BYTES = 32;
+const VERIFIER_PATTERN = /^[A-Za-z0-9_-]{43,128}$/;
+
+// The one pending sign-in: set and cleared together, in module memory only, never persisted.
+let pendingState: string | null = null;
+let pendingVerifier: string | null = null;
+
+export type DesktopAuthErrorCode = "cancelled" | "invalid_response";
+
+/** A sign-in callback that was cancelled by the service or cannot be matched to the pending sign-in. */
+export class DesktopAuthError extends Error {
+  override readonly name = "DesktopAuthError";
+  readonly code: DesktopAuthErrorCode;
+
+  constructor(code: DesktopAuthErrorCode) {
+    super(code);
+    this.code = code;
+  }
+}
+
+/** Base64 with the URL-safe alphabet and no padding. */
+export function base64UrlEncode(bytes: Uint8Array): string {
+  let binary = "";
+  for (const byte of bytes) binary += String.fromCharCode(byte);
+  return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+}
+
+function randomBytes(): Uint8Array {
+  return crypto.getRandomValues(new Uint8Array(RANDOM_BYTES));
+}
+
+export function createCodeVerifier(): string {
+  return base64UrlEncode(randomBytes());
+}
+
+/** S256 challenge; refuses verifiers outside 43–128 characters of A–Z, a–z, 0–9, "-" and "_". */
+export async function createCodeChallenge(verifier: string): Promise<string> {
+  if (!VERIFIER_PATTERN.test(verifier)) throw new Error("Invalid PKCE verifier.");
+  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(verifier));
+  return base64UrlEncode(new Uint8Array(digest));
+}
+
+/** 64 lowercase hexadecimal digits. */
+export function createState(): string {
+  return Array.from(randomBytes(), (byte) => byte.toString(16).padStart(2, "0")).join("");
+}
+
+export function buildLoginUrl(locale: Locale, state: string, codeChallenge: string): string {
+  const query = new URLSearchParams();
+  query.set("desktop", "1");
+  query.set("callback", CALLBACK_URL);
+  query.set("state", state);
+  query.set("codeChallenge", codeChallenge);
+  query.set("codeChallengeMethod", "S256");
+  return `${SERVICE_ORIGIN}/${locale}/login?${query.toString()}`;
+}
+
+/**
+ * Makes a new pending sign-in (replacing any earlier one) and sends the user to the login page:
+ * through the host's browser opener inside the host, by navigating the page outside it.
+ */
+export async function startSignIn(locale: Locale = "de"): Promise<void> {
+  const state = createState();
+  const verifier = createCodeVerifier();
+  pendingState = state;
+  pendingVerifier = verifier;
+  // Locals, not the module values: a sign-in started meanwhile must not mix its pair into this URL.
+  const url = buildLoginUrl(locale, state, await createCodeChallenge(verifier));
+  if (isInsideHost()) {
+    await openExternal(url);
+  } else {
+    globalThis.location.assign(url);
+  }
+}
+
+/**
+ * Checks a callback URL and takes the pending sign-in. Runs without any await, so that of
+ * several callbacks carrying the pending state exactly one can take it.
+ */
+function takePendingSignIn(text: string): { code: string; state: string; verifier: string } | null {
+  const url = new URL(text);
+  if (url.protocol !== "rirozu:" || url.host !== "auth" || url.pathname !== "/callback") return null;
+  const query = url.searchParams;
+  if (query.get("error")) throw new DesktopAuthError("cancelled");
+  const code = query.get("code");
+  const state = query.get("state");
+  if (!code || !state || pendingState === null || pendingVerifier === null || state !== pendingState) {
+    throw new DesktopAuthError("invalid_response");
+  }
+  const verifier = pendingVerifier;
+  pendingState = null;
+  pendingVerifier = null;
+  return { code, state, verifier };
+}
+
+/**
+ * Handles one URL of the application's scheme. Resolves to null when it is not a sign-in
+ * callback; rejects with `DesktopAuthError`, the exchange's `ApiError`, or the URL parser's error.
+ */
+export async function handleCallbackUrl(url: string): Promise<SignInResult | null> {
+  const taken = takePendingSignIn(url);
+  if (taken === null) return null;
+  const result: unknown = await serviceClient.exchangeAuthCode(taken.code, taken.state, taken.verifier);
+  // A body that is no record would otherwise read as "not a callback" and the outcome would be lost.
+  if (typeof result !== "object" || result === null) throw new Error("The sign-in exchange returned no result.");
+  const token = (result as { accessToken?: unknown }).accessToken;
+  serviceClient.setAccessToken(typeof token === "string" ? token : null);
+  return result as SignInResult;
+}
+
+/**
+ * Handles the launch URLs once, then every later delivery. Each URL is handled on its own and
+ * outcomes are reported in the order they finish. Outside the host nothing is ever handled.
+ */
+export async function listenForSignIn(
+  onSuccess: (result: SignInResult) => void,
+  onFailure: (error: unknown) => void,
+): Promise<Unsubscribe> {
+  if (!isInsideHost()) return async () => {};
+  const handleList = (urls: readonly string[]) => {
+    for (const url of urls) {
+      handleCallbackUrl(url).then((result) => {
+        if (result !== null) onSuccess(result);
+      }, onFailure);
+    }
+  };
+  const launchUrls = await getLaunchUrls();
+  if (launchUrls) handleList(launchUrls);
+  return onUrlsOpened(handleList);
+}
+
+/** Forgets the pending sign-in and the access token; nothing is sent to the service. */
+export function clearSession(): void {
+  pendingState = null;
+  pendingVerifier = null;
+  serviceClient.setAccessToken(null);
+}
