@@ -1,0 +1,95 @@
+import type { Project } from "../../service/model";
+import type { Locale } from "../catalogue";
+import { translate } from "../catalogue";
+import { Icon } from "./icon";
+
+export interface IntegrationMessageView {
+  ok: boolean;
+  text: string;
+}
+
+export interface EmailIntegrationPanelProps {
+  project: Project;
+  apiKey: string;
+  busy: boolean;
+  message: IntegrationMessageView | null | undefined;
+  locale: Locale;
+  onApiKey: (text: string) => void;
+  onConnect: () => void;
+  onActivate: () => void;
+}
+
+export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
+  const { project, apiKey, busy, message, locale } = props;
+  const integration = project.integrations?.mailerlite;
+  if (!integration || integration.available !== true) return null;
+
+  const locked = integration.locked === true;
+  const connected = integration.connected === true;
+  const badge = connected ? "connected" : locked ? "locked" : "readyToConnect";
+
+  return (
+    <section
+      class={locked ? "panel integration-panel is-locked" : "panel integration-panel"}
+      aria-labelledby="mailerlite-title"
+    >
+      <div class="panel-heading integration-heading">
+        <div class="icon-chip">
+          <Icon name="Mail" size={19} hidden />
+        </div>
+        <div>
+          <span class="micro-label">{translate(locale, "emailIntegration")}</span>
+          <h2 id="mailerlite-title">MailerLite</h2>
+        </div>
+        <span class={connected ? "status-badge is-connected" : "status-badge"}>{translate(locale, badge)}</span>
+      </div>
+      <p class="integration-copy">
+        {translate(locale, locked ? "mailerLiteLockedDetail" : "mailerLiteDetail")}
+      </p>
+      {connected ? (
+        <p class="integration-hint">
+          {translate(locale, "savedKey")}: <strong>{integration.keyHint ?? ""}</strong>
+        </p>
+      ) : null}
+      <div class="integration-form">
+        <label class="field-label" for="mailerlite-api-key">{translate(locale, "apiKey")}</label>
+        <input
+          id="mailerlite-api-key"
+          type="password"
+          autocomplete="off"
+          spellcheck={false}
+          placeholder={translate(locale, "apiKeyPlaceholder")}
+          value={apiKey}
+          disabled={locked}
+          onInput={(event) => props.onApiKey(event.currentTarget.value)}
+        />
+        <button
+          type="button"
+          class="primary-button"
+          disabled={locked || busy || apiKey.trim() === ""}
+          onClick={props.onConnect}
+        >
+          {busy ? (
+            <Icon name="LoaderCircle" size={17} class="spin" hidden={false} />
+          ) : (
+            <Icon name="Mail" size={17} hidden={false} />
+          )}
+          {translate(locale, connected ? "replaceConnection" : "connectMailerLite")}
+        </button>
+      </div>
+      {locked ? (
+        <button type="button" class="secondary-button" onClick={props.onActivate}>
+          <Icon name="LockKeyhole" size={15} hidden={false} />
+          {translate(locale, "activatePlan")}
+        </button>
+      ) : null}
+      <p class="integration-security">
+        <Icon name="LockKeyhole" size={14} hidden={false} />
+        {translate(locale, "apiKeySecurity")}
+      </p>
+      {message ? (
+        <p class={message.ok ? "integration-message success" : "integration-message error"}>{message.text}</p>
+      ) : null}
+    </section>
+  );
+}

@@ -1,0 +1,129 @@
+import type { JSX } from "preact";
+import { canRequestChange, permissionKey } from "../../service/model";
+import type { MenuQuota, Permission, Project } from "../../service/model";
+import type { Locale } from "../catalogue";
+import { translate } from "../catalogue";
+import { areaDescription, areaLabel } from "../labels";
+import { Icon } from "./icon";
+
+export const PROMPT_MAX_LENGTH = 3000;
+
+export interface PromptPanelProps {
+  locale: Locale;
+  project: Project;
+  selectedPermissionKey: string;
+  selectedPermission: Permission | null | undefined;
+  menuType: "weekly" | "monthly" | null | undefined;
+  selectedQuota: MenuQuota | null | undefined;
+  promptText: string;
+  menuPhoto: File | null | undefined;
+  creating: boolean;
+  onPermissionKey: (key: string) => void;
+  onPromptText: (text: string) => void;
+  onMenuPhoto: (file: File | null) => void;
+  onCreate: () => void;
+}
+
+const quotaSuffix: Record<Locale, string> = {
+  de: "Veröffentlichungen heute übrig",
+  en: "publishes left today",
+};
+
+const photoLabel: Record<Locale, string> = {
+  de: "Menüfoto (optional)",
+  en: "Menu photo (optional)",
+};
+
+/** The create button is disabled when any of these four rules holds. */
+function createDisabled(p: Pick<PromptPanelProps,
+  "project" | "selectedPermission" | "selectedQuota" | "promptText" | "menuPhoto" | "creating">): boolean {
+  if (p.creating) return true;
+  if (p.promptText.trim() === "" && p.menuPhoto == null) return true;
+  if (p.selectedQuota != null && p.selectedQuota.remaining === 0) return true;
+  return !canRequestChange(p.project, p.selectedPermission ?? null);
+}
+
+export function PromptPanel(props: PromptPanelProps) {
+  const { locale, project, selectedPermission, menuType, selectedQuota, promptText, menuPhoto, creating } = props;
+  const locked = project.subscription.canPublish !== true;
+  const help = selectedPermission ? areaDescription(locale, selectedPermission) : null;
+
+  const chooseArea = (event: JSX.TargetedEvent<HTMLSelectElement>) => {
+    // A photo belongs to the menu it was chosen for: once the area changes it would only act
+    // unseen (enabling the button and sending a fixed prompt without any menu preparation).
+    if (menuPhoto != null) props.onMenuPhoto(null);
+    props.onPermissionKey(event.currentTarget.value);
+  };
+  const choosePhoto = (event: JSX.TargetedEvent<HTMLInputElement>) => {
+    const files = event.currentTarget.files;
+    props.onMenuPhoto(files && files.length > 0 ? files[0] : null);
+  };
+
+  return (
+    <div class={locked ? "panel prompt-panel is-locked" : "panel prompt-panel"}>
+      <div class="panel-heading">
+        <div class="icon-chip">
+          <Icon name="Sparkles" size={19} hidden />
+        </div>
+        <div>
+          <span class="micro-label">{translate(locale, "newRequest")}</span>
+          <h2>{translate(locale, "describeChange")}</h2>
+        </div>
+      </div>
+
+      <label class="field-label" for="module">{translate(locale, "approvedArea")}</label>
+      <div class="select-wrap">
+        <select id="module" value={props.selectedPermissionKey} onChange={chooseArea}>
+          {project.permissions.map((permission, index) => (
+            <option key={index} value={permissionKey(permission)}>
+              {areaLabel(locale, permission)}
+            </option>
+          ))}
+        </select>
+        <Icon name="ChevronDown" size={17} hidden />
+      </div>
+      {help ? <p class="field-help">{help}</p> : null}
+      {selectedQuota != null ? (
+        <p class="field-help">
+          <strong>{`${selectedQuota.remaining}/3`}</strong> {quotaSuffix[locale]}
+        </p>
+      ) : null}
+
+      <label class="field-label" for="prompt">{translate(locale, "whatChange")}</label>
+      <textarea
+        id="prompt"
+        rows={6}
+        maxLength={PROMPT_MAX_LENGTH}
+        placeholder={translate(locale, "promptPlaceholder")}
+        value={promptText}
+        disabled={locked}
+        onInput={(event) => props.onPromptText(event.currentTarget.value)}
+      />
+
+      {menuType != null ? (
+        <>
+          <label class="field-label" for="menu-photo">{photoLabel[locale]}</label>
+          <input
+            // A new area or project gets a fresh field that shows no chosen file.
+            key={`${String(project.id)}|${props.selectedPermissionKey}`}
+            id="menu-photo"
+            type="file"
+            accept="image/jpeg,image/png,image/webp"
+            disabled={locked}
+            // Clears the field when the controller drops the photo; left alone while one is held.
+            value={menuPhoto == null ? "" : undefined}
+            onChange={choosePhoto}
+          />
+        </>
+      ) : null}
+
+      <div class="prompt-footer">
+        <span>{`${promptText.length} / 3,000`}</span>
+        <button type="button" class="primary-button" disabled={createDisabled(props)} onClick={props.onCreate}>
+          {creating ? <Icon name="LoaderCircle" size={17} class="spin" hidden /> : <Icon name="Send" size={17} hidden />}
+          {translate(locale, "createPreview")}
+        </button>
+      </div>
+    </div>
+  );
+}
