@@ -1,0 +1,67 @@
+import { translate, type Locale } from "../catalogue";
+import { BrandMark } from "./brand-mark";
+import { ErrorBanner } from "./error-banner";
+import { Icon } from "./icon";
+import { LanguageSwitcher } from "./language-switcher";
+
+export interface SignInScreenProps {
+  busy: boolean;
+  error: string | null;
+  onSignIn: () => void;
+  locale: Locale;
+  onLocale: (locale: Locale) => void;
+}
+
+export function SignInScreen({ busy, error, onSignIn, locale, onLocale }: SignInScreenProps) {
+  const t = (key: Parameters<typeof translate>[1]) => translate(locale, key);
+  return (
+    <main class="sign-in-screen">
+      <section class="sign-in-card">
+        <div class="sign-in-top">
+          <BrandMark />
+          <LanguageSwitcher locale={locale} onChange={onLocale} />
+        </div>
+        <div class="sign-in-mark" aria-hidden="true">
+          <Icon name="ShieldCheck" size={28} />
+        </div>
+        <span class="micro-label">{t("secureAccess")}</span>
+        <h1>{t("hero")}</h1>
+        <p>{t("heroDetail")}</p>
+        {error ? <ErrorBanner message={error} /> : null}
+        <button type="button" class="primary-button sign-in-button" disabled={busy} onClick={() => onSignIn()}>
+          {busy ? (
+            <>
+              <Icon name="LoaderCircle" size={18} class="spin" hidden />
+              {t("waitingBrowser")}
+            </>
+          ) : (
+            <>
+              <Icon name="ExternalLink" size={18} hidden />
+              {t("signInBrowser")}
+              <Icon name="ArrowRight" size={18} hidden />
+            </>
+          )}
+        </button>
+        <p class="privacy-note">
+          <Icon name="LockKeyhole" size={14} hidden />
+          {t("passwordPrivacy")}
+        </p>
+      </section>
+      <div class="sign-in-aside" aria-hidden="true">
+        <span class="micro-label">{t("builtInBoundary")}</span>
+        <div class="scope-line">
+          <Icon name="Check" size={15} />
+          {t("weeklyMenu")}
+        </div>
+        <div class="scope-line">
+          <Icon name="Check" size={15} />
+          {t("monthlyMenu")}
+        </div>
+        <div class="scope-line locked">
+          <Icon name="LockKeyhole" size={15} />
+          {t("everythingElse")}
+        </div>
+      </div>
+    </main>
+  );
+}
