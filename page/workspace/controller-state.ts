@@ -1,0 +1,97 @@
+import type { SignInResult } from "../service/client";
+import { permissionKey, type Draft, type Identifier, type MenuQuota, type Permission, type Project } from "../service/model";
+import type { Locale } from "./catalogue";
+
+/** The only persisted state: the interface language, under this local-storage key. */
+export const LOCALE_STORAGE_KEY = "zavere-zuzezod-uzuroz";
+
+export type ProjectsState = "idle" | "loading" | "ready" | "error";
+export type MenuType = "weekly" | "monthly";
+
+export interface IntegrationMessage {
+  ok: boolean;
+  text: string;
+}
+
+/** Every piece of interface state; only the controller changes it. `null` stands for none. */
+export interface WorkspaceState {
+  locale: Locale;
+  session: SignInResult | null;
+  signingIn: boolean;
+  projects: readonly Project[];
+  selectedProjectId: Identifier | null;
+  projectsState: ProjectsState;
+  /** A finished text: it keeps its language when the language changes. */
+  errorText: string | null;
+  /** The `permissionKey` of the chosen area; empty for none. */
+  selectedPermissionKey: string;
+  promptText: string;
+  menuPhoto: File | null;
+  draft: Draft | null;
+  creating: boolean;
+  publishing: boolean;
+  reviewed: boolean;
+  apiKey: string;
+  connecting: boolean;
+  integrationMessage: IntegrationMessage | null;
+}
+
+export interface DerivedValues {
+  selectedProject: Project | null;
+  selectedPermission: Permission | null;
+  menuType: MenuType | null;
+  /** The quota entry of `menuType`; null also when the project has no entry for it. */
+  selectedQuota: MenuQuota | null;
+}
+
+/** What the views read: the state record with its derived values. */
+export type WorkspaceSnapshot = Readonly<WorkspaceState & DerivedValues>;
+
+/** Exactly "en" selects English; anything else, an absent key or unreadable storage included, German. */
+export function localeFromStored(value: string | null | undefined): Locale {
+  return value === "en" ? "en" : "de";
+}
+
+export function initialState(locale: Locale): WorkspaceState {
+  return {
+    locale,
+    session: null,
+    signingIn: false,
+    projects: [],
+    selectedProjectId: null,
+    projectsState: "idle",
+    errorText: null,
+    selectedPermissionKey: "",
+    promptText: "",
+    menuPhoto: null,
+    draft: null,
+    creating: false,
+    publishing: false,
+    reviewed: false,
+    apiKey: "",
+    connecting: false,
+    integrationMessage: null,
+  };
+}
+
+export function menuTypeOf(permission: Permission | null): MenuType | null {
+  if (permission === null || permission.moduleId !== "restaurant_menus") return null;
+  const first = permission.actions[0];
+  return first === "weekly" || first === "monthly" ? first : null;
+}
+
+export function derive(state: WorkspaceState): WorkspaceSnapshot {
+  const selectedProject =
+    state.selectedProjectId === null ? null : state.projects.find((project) => project.id === state.selectedProjectId) ?? null;
+  const selectedPermission =
+    selectedProject?.permissions.find((permission) => permissionKey(permission) === state.selectedPermissionKey) ?? null;
+  const menuType = menuTypeOf(selectedPermission);
+  const quota = menuType === null ? undefined : selectedProject?.menuQuota?.[menuType];
+  return {
+    ...state,
+    selectedProject,
+    selectedPermission,
+    menuType,
+    selectedQuota: typeof quota === "object" && quota !== null ? quota : null,
+  };
+}
