@@ -1,0 +1,78 @@
+#include "core/bridge_commands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/bridge_message.h"
+#include "core/event_name.h"
+#include "core/url_scope.h"
+
+namespace rirozu {
+
+namespace {
+
+using nlohmann::json;
+
+std::string dumpText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+std::string launchUrlsJson(const std::optional<UrlList>& urls) {
+  if (!urls) return "null";
+  return dumpText(json(*urls));
+}
+
+std::string encodeBridgeAnswer(const BridgeAnswer& answer) {
+  if (answer.ok) {
+    // The value is JSON produced by this host; it is spliced in rather than re-parsed.
+    return R"({"ok":true,"value":)" + answer.text + "}";
+  }
+  return R"({"ok":false,"error":)" + dumpText(json(answer.text)) + "}";
+}
+
+void handleBridgeMessage(std::string_view message, const BridgeContext& context, AnswerCallback answer) {
+  auto decoded = decodeBridgeMessage(message);
+  if (auto* rejection = std::get_if<BridgeRejection>(&decoded)) {
+    answer({false, std::move(rejection->text)});
+    return;
+  }
+  std::visit(Overloaded{
+                 [&](OpenExternalCommand& c) {
+                   if (c.namesApplication || !isInOpenerScope(context.openerScope, c.url)) {
+                     answer({false, notAllowedToOpenUrl(c.url)});
+                     return;
+                   }
+                   context.platform.openUrl(std::move(c.url), [answer](std::optional<std::string> failure) {
+                     if (failure) {
+                       answer({false, std::move(*failure)});
+                     } else {
+                       answer({true, "null"});
+                     }
+                   });
+                 },
+                 [&](LaunchUrlsCommand&) {
+                   const LaunchUrlStore* store = &context.store;
+                   context.platform.runInBackground(
+                       [store] { return BridgeAnswer{true, launchUrlsJson(store->snapshot())}; }, answer);
+                 },
+                 [&](ListenCommand& c) {
+                   if (auto error = eventNameError(c.event)) {
+                     answer({false, std::move(*error)});
+                     return;
+                   }
+                   ListenerId id = context.listeners.listen(std::move(c.event), std::move(c.target), c.handler);
+                   answer({true, std::to_string(id)});
+                 },
+                 [&](UnlistenCommand& c) {
+                   context.listeners.unlisten(c.event, c.id);
+                   answer({true, "null"});
+                 },
+             },
+             std::get<BridgeCommand>(decoded));
+}
+
+}  // namespace rirozu

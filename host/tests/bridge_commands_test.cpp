@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/bridge_commands.h"
+#include "core/bridge_message.h"
+
+namespace rirozu {
+namespace {
+
+using nlohmann::json;
+
+class FakePlatform : public BridgePlatform {
+ public:
+  std::vector<std::string> opened;
+  std::optional<std::string> openFailure;
+  int backgroundRuns = 0;
+
+  void openUrl(std::string url, std::function<void(std::optional<std::string>)> done) override {
+    opened.push_back(std::move(url));
+    done(openFailure);
+  }
+  void runInBackground(std::function<BridgeAnswer()> work, AnswerCallback done) override {
+    ++backgroundRuns;
+    done(work());
+  }
+};
+
+class BridgeCommandsTest : public ::testing::Test {
+ protected:
+  ListenerRegistry listeners;
+  LaunchUrlStore store;
+  std::vector<std::string> scope{"mailto:*", "tel:*", "http://*", "https://*"};
+  FakePlatform platform;
+
+  BridgeAnswer run(std::string_view message) {
+    std::vector<BridgeAnswer> answers;
+    handleBridgeMessage(message, BridgeContext{listeners, store, scope, platform},
+                        [&](BridgeAnswer a) { answers.push_back(std::move(a)); });
+    EXPECT_EQ(answers.size(), 1u) << "every message gets exactly one answer: " << message;
+    return answers.empty() ? BridgeAnswer{} : answers.front();
+  }
+  BridgeAnswer runJson(const json& message) { return run(message.dump()); }
+
+  static json openExternal(json args) { return {{"cmd", "open_external"}, {"args", std::move(args)}}; }
+  static json listen(json event, json handler = 7) {
+    return {{"cmd", "listen"}, {"args", {{"event", std::move(event)}, {"target", {{"kind", "Any"}}}, {"handler", std::move(handler)}}}};
+  }
+  static json unlisten(json event, json id) {
+    return {{"cmd", "unlisten"}, {"args", {{"event", std::move(event)}, {"eventId", std::move(id)}}}};
+  }
+};
+
+TEST_F(BridgeCommandsTest, OpenExternalHandsAnInScopeUrlUnchangedToTheOpener) {
+  std::string url = "https://rirozu.com/desktop/login?state=ab%20c&x=\u00fc";
+  auto answer = runJson(openExternal({{"url", url}}));
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, "null");
+  EXPECT_EQ(platform.opened, (std::vector<std::string>{url}));
+}
+
+struct WithCase {
+  const char* name;
+  json with;
+  bool opens;
+};
+
+TEST_F(BridgeCommandsTest, OpenExternalRefusesAnyNamedApplication) {
+  const std::vector<WithCase> cases{
+      {"absent", json(), true},  // replaced below by a message without `with`
+      {"null", nullptr, true},
+      {"a browser", "firefox", false},
+      {"empty text", "", false},
+  };
+  for (const auto& c : cases) {
+    platform.opened.clear();
+    json args{{"url", "https://rirozu.com"}};
+    if (std::string(c.name) != "absent") args["with"] = c.with;
+    auto answer = runJson(openExternal(args));
+    EXPECT_EQ(answer.ok, c.opens) << c.name;
+    EXPECT_EQ(platform.opened.size(), c.opens ? 1u : 0u) << c.name;
+    if (!c.opens) {
+      EXPECT_EQ(answer.text, "Not allowed to open url https://rirozu.com") << c.name;
+    }
+  }
+}
+
+TEST_F(BridgeCommandsTest, OpenExternalRefusesUrlsOutsideTheScopeWithTheExactText) {
+  for (const char* url : {"HTTPS://rirozu.com", "ftp://rirozu.com", "file:///etc/passwd", "rirozu://auth/callback"}) {
+    auto answer = runJson(openExternal({{"url", url}}));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, std::string("Not allowed to open url ") + url);
+  }
+  EXPECT_TRUE(platform.opened.empty());
+}
+
+TEST_F(BridgeCommandsTest, OpenerFailureBecomesTheRejectionText) {
+  platform.openFailure = "Failed to open url https://x: no handler";
+  auto answer = runJson(openExternal({{"url", "https://x"}}));
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "Failed to open url https://x: no handler");
+}
+
+TEST_F(BridgeCommandsTest, LaunchUrlsAnswersNullThenTheLatestListWithoutChangingIt) {
+  EXPECT_EQ(run(R"({"cmd":"launch_urls"})").text, "null");
+  EXPECT_EQ(run(R"({"cmd":"launch_urls","args":{}})").text, "null");
+  store.replace({"rirozu://auth/callback?code=a&state=b", "rirozu://x"});
+  for (int i = 0; i < 2; ++i) {
+    auto answer = run(R"({"cmd":"launch_urls"})");
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(json::parse(answer.text), json({"rirozu://auth/callback?code=a&state=b", "rirozu://x"}));
+  }
+  EXPECT_EQ(platform.backgroundRuns, 4);  // the store is read off the main thread
+}
+
+TEST_F(BridgeCommandsTest, ListenGivesANewIdPerRegistrationAndEmissionsReachOnlyLiveListeners) {
+  auto first = runJson(listen("url-opened"));
+  auto second = runJson(listen("url-opened"));
+  auto other = runJson(listen("tauri://something_else:x/y"));
+  ASSERT_TRUE(first.ok && second.ok && other.ok);
+  EXPECT_NE(first.text, second.text);
+  auto id1 = std::stoull(first.text), id2 = std::stoull(second.text);
+  EXPECT_EQ(listeners.idsForEmitToAll("url-opened"), (std::vector<ListenerId>{id1, id2}));
+
+  // Unlisten under another event name, or of an unknown id, is accepted and removes nothing.
+  EXPECT_TRUE(runJson(unlisten("other", id1)).ok);
+  EXPECT_TRUE(runJson(unlisten("url-opened", 999999)).ok);
+  EXPECT_EQ(listeners.idsForEmitToAll("url-opened").size(), 2u);
+
+  auto removed = runJson(unlisten("url-opened", id1));
+  EXPECT_TRUE(removed.ok);
+  EXPECT_EQ(removed.text, "null");
+  EXPECT_EQ(listeners.idsForEmitToAll("url-opened"), (std::vector<ListenerId>{id2}));
+  EXPECT_TRUE(runJson(unlisten("url-opened", id1)).ok);  // twice is fine
+
+  // Ids are never handed out again, even after unlisten or a new document.
+  listeners.clear();
+  auto third = runJson(listen("url-opened"));
+  EXPECT_GT(std::stoull(third.text), id2);
+}
+
+TEST_F(BridgeCommandsTest, ListenRefusesInvalidEventNamesWithTheExactText) {
+  for (const char* name : {"url opened", "url.opened", "\u00fcrl", "a\nb", "x;y"}) {
+    auto answer = runJson(listen(name));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text,
+              std::string("only alphanumeric, '-', '/', ':', '_' permitted for event names: ") + name);
+  }
+  EXPECT_EQ(listeners.size(), 0u);
+}
+
+struct BadInput {
+  const char* why;
+  std::string message;
+  const char* rejection;  // a fragment the rejection must contain
+};
+
+TEST_F(BridgeCommandsTest, BadInputIsRefusedClearlyAndChangesNothing) {
+  std::string deep(400000, '[');
+  const std::vector<BadInput> cases{
+      {"malformed JSON", "{\"cmd\":", "malformed bridge message"},
+      {"not an object", "[\"open_external\"]", "malformed bridge message"},
+      {"binary bytes", std::string("{\"cmd\":\"launch_urls\xff\xfe\"}"), "malformed bridge message"},
+      {"no command", "{}", "no command name"},
+      {"command not a text", "{\"cmd\":5}", "no command name"},
+      {"arguments not an object", "{\"cmd\":\"launch_urls\",\"args\":[1]}", "arguments must be an object"},
+      {"unknown command", "{\"cmd\":\"plugin:fs|read_file\",\"args\":{}}",
+       "command \"plugin:fs|read_file\" is not allowed by the host bridge"},
+      {"window command", "{\"cmd\":\"set_size\",\"args\":{\"width\":1}}", "is not allowed"},
+      {"missing url", "{\"cmd\":\"open_external\",\"args\":{}}", "missing argument `url`"},
+      {"url not a text", "{\"cmd\":\"open_external\",\"args\":{\"url\":42}}", "argument `url`"},
+      {"with not a text", "{\"cmd\":\"open_external\",\"args\":{\"url\":\"https://x\",\"with\":1}}",
+       "argument `with`"},
+      {"listen without event", "{\"cmd\":\"listen\",\"args\":{\"target\":{\"kind\":\"Any\"},\"handler\":1}}",
+       "argument `event`"},
+      {"listen without target", "{\"cmd\":\"listen\",\"args\":{\"event\":\"url-opened\",\"handler\":1}}",
+       "argument `target`"},
+      {"listen with fractional handler",
+       "{\"cmd\":\"listen\",\"args\":{\"event\":\"e\",\"target\":{\"kind\":\"Any\"},\"handler\":1.5}}",
+       "argument `handler`"},
+      {"listen with negative handler",
+       "{\"cmd\":\"listen\",\"args\":{\"event\":\"e\",\"target\":{\"kind\":\"Any\"},\"handler\":-1}}",
+       "argument `handler`"},
+      {"unlisten with text id", "{\"cmd\":\"unlisten\",\"args\":{\"event\":\"e\",\"eventId\":\"1\"}}",
+       "argument `eventId`"},
+      {"deep nesting", deep, "malformed bridge message"},
+      {"huge payload", "{\"cmd\":\"launch_urls\",\"pad\":\"" + std::string(kMaxBridgeMessageBytes, 'x') + "\"}",
+       "bridge message too large"},
+  };
+  store.replace({"rirozu://kept"});
+  for (const auto& c : cases) {
+    auto answer = run(c.message);
+    EXPECT_FALSE(answer.ok) << c.why;
+    EXPECT_NE(answer.text.find(c.rejection), std::string::npos) << c.why << ": " << answer.text;
+  }
+  EXPECT_EQ(listeners.size(), 0u);
+  EXPECT_TRUE(platform.opened.empty());
+  EXPECT_EQ(store.snapshot(), (UrlList{"rirozu://kept"}));
+}
+
+TEST_F(BridgeCommandsTest, AHugeCommandNameIsShortenedInTheRejection) {
+  auto answer = runJson(json{{"cmd", std::string(100000, 'z')}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_LT(answer.text.size(), 200u);
+}
+
+TEST(BridgeAnswerEncoding, WrapsValuesAndErrorsForThePage) {
+  EXPECT_EQ(json::parse(encodeBridgeAnswer({true, "null"})), json({{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(json::parse(encodeBridgeAnswer({true, "[\"rirozu://a\"]"})),
+            json({{"ok", true}, {"value", {"rirozu://a"}}}));
+  // Error texts may carry quotes, newlines and bytes that are not UTF-8; the envelope stays valid JSON.
+  auto error = json::parse(encodeBridgeAnswer({false, "Not allowed to open url \"x\"\n\xff"}));
+  EXPECT_EQ(error["ok"], false);
+  EXPECT_EQ(error["error"], "Not allowed to open url \"x\"\n\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace rirozu
