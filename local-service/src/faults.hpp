@@ -1,0 +1,44 @@
+#pragma once
+
+#include "world.hpp"
+
+#include <mutex>
+#include <optional>
+#include <variant>
+#include <string>
+#include <vector>
+
+namespace rirozu::local {
+
+// A planned misbehaviour for requests whose method and raw path match.
+struct Fault {
+  long id = 0;
+  std::string method;       // empty: any method but OPTIONS
+  std::string pathPattern;  // raw request path; "*" matches any run of characters
+  std::optional<int> status;
+  std::string body;
+  std::string contentType = "application/json";
+  int delayMs = 0;
+  std::optional<int> remaining;  // none: every matching request
+  bool cors = true;
+};
+
+bool globMatch(const std::string& pattern, const std::string& text);
+
+// Parses a fault description; the error text on failure.
+std::variant<Fault, std::string> parseFault(const Json& spec);
+
+class FaultTable {
+ public:
+  long add(Fault fault);
+  // The first matching fault, counted as used once.
+  std::optional<Fault> take(const std::string& method, const std::string& path);
+  void clear();
+
+ private:
+  std::mutex mutex_;
+  std::vector<Fault> faults_;
+  long nextId_ = 1;
+};
+
+}  // namespace rirozu::local
