@@ -1,0 +1,126 @@
+#include "gtk/app.h"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/embedded_assets.h"
+#include "core/host_config.h"
+#include "core/startup_thread.h"
+#include "gtk/app_menu.h"
+#include "gtk/main_window.h"
+#include "gtk/scheme_handler.h"
+#include "gtk/test_hooks.h"
+
+#if __has_include("gtk/url_delivery.h")
+#include "gtk/url_delivery.h"
+#define RIROZU_HAVE_URL_DELIVERY 1
+#endif
+
+#ifndef RIROZU_SERVICE_ORIGIN
+#error "RIROZU_SERVICE_ORIGIN must be defined by the build"
+#endif
+
+namespace rirozu::gtk {
+
+namespace {
+
+#ifdef RIROZU_DEV_SERVER
+constexpr bool kDevelopmentBuild = true;
+#else
+constexpr bool kDevelopmentBuild = false;
+#endif
+
+constexpr int kFatalStatus = 101;
+constexpr const char* kApplicationId = "com.rirozu.Control";
+
+// Filled once on the start-up thread, read-only afterwards; services get a reference before that.
+HostConfig hostConfig;
+bool automationMode = false;
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(kFatalStatus);
+}
+
+std::string entryUrl(const HostConfig& config) {
+    if (kDevelopmentBuild) return config.development.serverUrl();
+    return config.assetOrigin + "/" + config.mainWindow.entryDocument;
+}
+
+void activate(GtkApplication* app, gpointer) {
+    MainWindowOptions options{entryUrl(hostConfig), automationMode};
+    if (!createMainWindow(app, hostConfig, options)) {
+        std::fprintf(stderr, "Failed to setup app: the main window could not be created\n");
+        std::exit(EXIT_FAILURE);
+    }
+}
+
+void startup(GtkApplication* app, gpointer) {
+    installApplicationMenu(app, hostConfig);
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    const TestHooks hooks = takeTestHooks(args);
+    automationMode = hooks.automation;
+    args.push_back(nullptr);
+
+    // 1. The application, with URL arguments delivered through "open".
+    GtkApplication* app = gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_OPEN);
+
+    // 2. The URL-scheme delivery service; it reads the configuration only once the loop runs.
+#ifdef RIROZU_HAVE_URL_DELIVERY
+    connectUrlDelivery(app, hostConfig);
+#else
+    // Until the delivery service exists, an "open" request just brings up the window.
+    g_signal_connect(app, "open", G_CALLBACK(+[](GApplication* a, GFile**, gint, gchar*, gpointer) {
+                         g_application_activate(a);
+                     }),
+                     nullptr);
+#endif
+
+    // 3. The configuration record, built on a thread with an 8 MiB stack.
+    const int threadError = runOnStartupThread(
+        [&] {
+            try {
+                if (hooks.fault == TestFault::HostConfig) throw std::runtime_error("injected fault");
+                hostConfig = makeHostConfig(embeddedAssetTable(), embeddedWindowIcon(), RIROZU_SERVICE_ORIGIN);
+            } catch (const std::exception& error) {
+                fatal(std::string("error: creating the compiled-in application context failed: ") + error.what());
+            }
+        },
+        kStartupStackBytes, hooks.fault == TestFault::StartupThread ? EAGAIN : 0);
+    if (threadError)
+        fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(threadError)) + " (os error " +
+              std::to_string(threadError) + ")");
+
+    // 4. The application from the record: asset scheme, menu, registration with the session.
+    WebKitWebContext* context = webkit_web_context_get_default();
+    registerAssetScheme(context, hostConfig, hostConfig.activePolicy(kDevelopmentBuild));
+    if (automationMode) enableAutomation(context, hostConfig, app);
+    g_signal_connect(app, "startup", G_CALLBACK(startup), nullptr);
+    g_signal_connect(app, "activate", G_CALLBACK(activate), nullptr);
+    GError* error = nullptr;
+    if (hooks.fault == TestFault::Application)
+        error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "injected fault");
+    else
+        g_application_register(G_APPLICATION(app), nullptr, &error);
+    if (error) fatal(std::string("error while running Rirozu Control: ") + error->message);
+
+    // 5 and 6. The loop; "activate" creates the window as soon as it runs.
+    const int status = g_application_run(G_APPLICATION(app), static_cast<int>(args.size()) - 1, args.data());
+    std::exit(status);
+}
+
+}  // namespace rirozu::gtk

@@ -1,0 +1,144 @@
+#include "gtk/app_menu.h"
+
+#include "core/embedded_assets.h"
+#include "gtk/gobject_ptr.h"
+#include "gtk/window_placement.h"
+
+namespace rirozu::gtk {
+
+namespace {
+
+void appendItem(GMenu* menu, const char* label, const char* action) { g_menu_append(menu, label, action); }
+
+GMenu* section(GMenu* parent) {
+    GMenu* s = g_menu_new();
+    g_menu_append_section(parent, nullptr, G_MENU_MODEL(s));
+    g_object_unref(s);
+    return s;
+}
+
+void showAbout(GSimpleAction*, GVariant*, gpointer data) {
+    const auto* config = static_cast<const HostConfig*>(data);
+    GtkApplication* app = GTK_APPLICATION(g_application_get_default());
+    GtkWindow* parent = app ? gtk_application_get_active_window(app) : nullptr;
+    GObjectPtr<GdkTexture> logo = iconTexture(config->windowIconRgba, config->windowIconSize);
+    // Name and version only: no comments, website, credits or licence of the configuration.
+    gtk_show_about_dialog(parent, "program-name", config->productName.c_str(), "version", config->version.c_str(),
+                          "logo", logo.get(), "title", ("About " + config->productName).c_str(), nullptr);
+}
+
+struct EditingTarget {
+    WebKitWebView* view;
+    const char* command;
+};
+
+void runEditingCommand(GSimpleAction*, GVariant*, gpointer data) {
+    auto* target = static_cast<EditingTarget*>(data);
+    webkit_web_view_execute_editing_command(target->view, target->command);
+}
+
+void deleteEditingTarget(gpointer data, GClosure*) { delete static_cast<EditingTarget*>(data); }
+
+void quit(GSimpleAction*, GVariant*, gpointer) {
+    if (GApplication* app = g_application_get_default()) g_application_quit(app);
+}
+
+}  // namespace
+
+void installApplicationMenu(GtkApplication* app, const HostConfig& config) {
+    static const HostConfig* aboutConfig = &config;
+    const GActionEntry appActions[] = {
+        {"about", showAbout, nullptr, nullptr, nullptr, {}},
+        {"quit", quit, nullptr, nullptr, nullptr, {}},
+    };
+    g_action_map_add_action_entries(G_ACTION_MAP(app), appActions, G_N_ELEMENTS(appActions),
+                                    const_cast<HostConfig*>(aboutConfig));
+
+    GMenu* bar = g_menu_new();
+
+    GMenu* appMenu = g_menu_new();
+    appendItem(section(appMenu), ("About " + config.productName).c_str(), "app.about");
+    appendItem(section(appMenu), ("Quit " + config.productName).c_str(), "app.quit");
+    g_menu_append_submenu(bar, config.productName.c_str(), G_MENU_MODEL(appMenu));
+
+    GMenu* file = g_menu_new();
+    appendItem(file, "Close Window", "win.close-window");
+    g_menu_append_submenu(bar, "File", G_MENU_MODEL(file));
+
+    GMenu* edit = g_menu_new();
+    GMenu* history = section(edit);
+    appendItem(history, "Undo", "win.undo");
+    appendItem(history, "Redo", "win.redo");
+    GMenu* clipboard = section(edit);
+    appendItem(clipboard, "Cut", "win.cut");
+    appendItem(clipboard, "Copy", "win.copy");
+    appendItem(clipboard, "Paste", "win.paste");
+    appendItem(clipboard, "Select All", "win.select-all");
+    g_menu_append_submenu(bar, "Edit", G_MENU_MODEL(edit));
+
+    GMenu* view = g_menu_new();
+    appendItem(view, "Enter Full Screen", "win.fullscreen");
+    g_menu_append_submenu(bar, "View", G_MENU_MODEL(view));
+
+    GMenu* window = g_menu_new();
+    GMenu* standard = section(window);
+    appendItem(standard, "Minimize", "win.minimize");
+    appendItem(standard, "Zoom", "win.zoom");
+    appendItem(section(window), "Close Window", "win.close-window");
+    g_menu_append_submenu(bar, "Window", G_MENU_MODEL(window));
+
+    gtk_application_set_menubar(app, G_MENU_MODEL(bar));
+    for (GMenu* m : {appMenu, file, edit, view, window, bar}) g_object_unref(m);
+
+    const char* quitKeys[] = {"<Control>q", nullptr};
+    const char* closeKeys[] = {"<Control>w", nullptr};
+    const char* fullscreenKeys[] = {"F11", nullptr};
+    gtk_application_set_accels_for_action(app, "app.quit", quitKeys);
+    gtk_application_set_accels_for_action(app, "win.close-window", closeKeys);
+    gtk_application_set_accels_for_action(app, "win.fullscreen", fullscreenKeys);
+    // Editing shortcuts stay with the web view's own key bindings, which already do the same thing.
+}
+
+void installWindowActions(GtkWindow* window, WebKitWebView* view) {
+    struct Editing {
+        const char* action;
+        const char* command;
+    };
+    static constexpr Editing editing[] = {
+        {"undo", WEBKIT_EDITING_COMMAND_UNDO}, {"redo", WEBKIT_EDITING_COMMAND_REDO},
+        {"cut", WEBKIT_EDITING_COMMAND_CUT},   {"copy", WEBKIT_EDITING_COMMAND_COPY},
+        {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
+    };
+    for (const Editing& e : editing) {
+        GSimpleAction* action = g_simple_action_new(e.action, nullptr);
+        // The view and the action both go with the window, so the raw pointer stays valid.
+        g_signal_connect_data(action, "activate", G_CALLBACK(runEditingCommand), new EditingTarget{view, e.command},
+                              deleteEditingTarget, GConnectFlags(0));
+        g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action));
+        g_object_unref(action);
+    }
+
+    const GActionEntry windowActions[] = {
+        {"fullscreen",
+         [](GSimpleAction*, GVariant*, gpointer w) {
+             GtkWindow* win = GTK_WINDOW(w);
+             if (gtk_window_is_fullscreen(win)) gtk_window_unfullscreen(win);
+             else gtk_window_fullscreen(win);
+         },
+         nullptr, nullptr, nullptr, {}},
+        {"minimize", [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_minimize(GTK_WINDOW(w)); }, nullptr, nullptr,
+         nullptr, {}},
+        {"zoom",
+         [](GSimpleAction*, GVariant*, gpointer w) {
+             GtkWindow* win = GTK_WINDOW(w);
+             if (gtk_window_is_maximized(win)) gtk_window_unmaximize(win);
+             else gtk_window_maximize(win);
+         },
+         nullptr, nullptr, nullptr, {}},
+        {"close-window", [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_close(GTK_WINDOW(w)); }, nullptr, nullptr,
+         nullptr, {}},
+    };
+    g_action_map_add_action_entries(G_ACTION_MAP(window), windowActions, G_N_ELEMENTS(windowActions), window);
+}
+
+}  // namespace rirozu::gtk

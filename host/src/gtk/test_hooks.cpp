@@ -1,0 +1,70 @@
+#include "gtk/test_hooks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gtk/main_window.h"
+
+namespace rirozu::gtk {
+
+#ifdef RIROZU_TEST_HOOKS
+
+TestHooks takeTestHooks(std::vector<char*>& args) {
+    TestHooks hooks;
+    auto automation = std::find_if(args.begin(), args.end(), [](char* a) { return std::strcmp(a, "--automation") == 0; });
+    if (automation != args.end()) {
+        hooks.automation = true;
+        args.erase(automation);
+    }
+    if (const char* fault = std::getenv("RIROZU_TEST_FAULT")) {
+        if (std::strcmp(fault, "startup-thread") == 0) hooks.fault = TestFault::StartupThread;
+        else if (std::strcmp(fault, "host-config") == 0) hooks.fault = TestFault::HostConfig;
+        else if (std::strcmp(fault, "application") == 0) hooks.fault = TestFault::Application;
+    }
+    return hooks;
+}
+
+namespace {
+
+struct AutomationContext {
+    const HostConfig* config;
+    GtkApplication* app;
+};
+
+WebKitWebView* createWebView(WebKitAutomationSession*, gpointer data) {
+    auto* context = static_cast<AutomationContext*>(data);
+    // The driver may ask before "activate" ran; activating is idempotent.
+    if (!mainWebView()) g_application_activate(G_APPLICATION(context->app));
+    return mainWebView();
+}
+
+void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* context = static_cast<AutomationContext*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, context->config->productName.c_str());
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(context->config->version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, major, minor, micro);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(createWebView), context);
+}
+
+}  // namespace
+
+void enableAutomation(WebKitWebContext* context, const HostConfig& config, GtkApplication* app) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    auto* data = new AutomationContext{&config, app};
+    g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), data);
+}
+
+#else
+
+TestHooks takeTestHooks(std::vector<char*>&) { return {}; }
+void enableAutomation(WebKitWebContext*, const HostConfig&, GtkApplication*) {}
+
+#endif
+
+}  // namespace rirozu::gtk

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <vector>
+
+#include "core/host_config.h"
+
+namespace rirozu::gtk {
+
+// Start-up faults a test build can inject (environment RIROZU_TEST_FAULT).
+enum class TestFault { None, StartupThread, HostConfig, Application };
+
+struct TestHooks {
+    bool automation = false;
+    TestFault fault = TestFault::None;
+};
+
+// In a build with test hooks: removes "--automation" from `args` and reads the injected fault.
+// In any other build: returns no hooks and leaves `args` alone.
+TestHooks takeTestHooks(std::vector<char*>& args);
+
+// Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise).
+void enableAutomation(WebKitWebContext* context, const HostConfig& config, GtkApplication* app);
+
+}  // namespace rirozu::gtk

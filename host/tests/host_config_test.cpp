@@ -1,0 +1,60 @@
+#include "core/host_config.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+
+#include "core/content_policy.h"
+
+namespace rirozu {
+namespace {
+
+const std::array<std::uint8_t, 4096> kIcon{};
+const std::uint8_t kSomeBytes[] = {0};
+const AssetEntry kEntries[] = {{"/index.html", kSomeBytes, {}}};
+const AssetTable kTable{kEntries, {}};
+
+TEST(HostConfig, HoldsTheCompiledInSettings) {
+    const HostConfig config = makeHostConfig(kTable, kIcon, "https://rirozu.com");
+    EXPECT_EQ(config.productName, "Rirozu Control");
+    EXPECT_EQ(config.version, "0.1.4");
+    EXPECT_EQ(config.description, "Secure desktop control for Rirozu client websites");
+    EXPECT_EQ(config.authors, "Rirozu");
+    EXPECT_EQ(config.packageName, "vizodo-veruzez");
+    EXPECT_EQ(config.iconFiles, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                          "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}));
+    EXPECT_EQ(config.windowIconRgba.size(), 4096u);
+
+    const WindowConfig& w = config.mainWindow;
+    EXPECT_EQ(w.label, "main");
+    EXPECT_EQ(w.title, "Rirozu Control");
+    EXPECT_EQ(w.entryDocument, "index.html");
+    EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(1320, 840));
+    EXPECT_EQ(std::make_pair(w.minWidth, w.minHeight), std::make_pair(720, 620));
+    EXPECT_TRUE(w.centred && w.resizable && w.visible && w.focused && w.decorations);
+    EXPECT_FALSE(w.fullscreen || w.maximized || w.alwaysOnTop || w.privateBrowsing || w.zoomHotkeys);
+
+    EXPECT_EQ(config.schemes, std::vector<std::string>{"rirozu"});
+    EXPECT_TRUE(config.linkInterception);
+    EXPECT_EQ(config.urlScopePatterns, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
+    EXPECT_EQ(config.assetOrigin, "rirozu-app://localhost");
+    EXPECT_EQ(config.development.serverUrl(), "http://127.0.0.1:1420");
+    EXPECT_EQ(config.development.pageBuildFolder, "../dist");
+    EXPECT_EQ(config.productionPolicy, productionPolicy("https://rirozu.com"));
+    EXPECT_EQ(config.developmentPolicy, developmentPolicy("https://rirozu.com", "127.0.0.1", 1420));
+    EXPECT_EQ(&config.activePolicy(false), &config.productionPolicy);
+    EXPECT_EQ(&config.activePolicy(true), &config.developmentPolicy);
+    EXPECT_EQ(config.assets, &kTable);
+}
+
+TEST(HostConfig, RefusesWhatCannotServe) {
+    const AssetTable empty{};
+    const std::array<std::uint8_t, 16> smallIcon{};
+    EXPECT_THROW(makeHostConfig(empty, kIcon, "https://rirozu.com"), std::runtime_error);
+    EXPECT_THROW(makeHostConfig(kTable, smallIcon, "https://rirozu.com"), std::runtime_error);
+    EXPECT_THROW(makeHostConfig(kTable, kIcon, "rirozu.com"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace rirozu
