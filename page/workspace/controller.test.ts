@@ -710,6 +710,52 @@ describe("late answers", () => {
   });
 });
 
+describe("an action started again while it runs", () => {
+  it("requestPreview: the busy flag holds until both end and only the newer draft shows", async () => {
+    const t = setup();
+    await t.signedIn();
+    t.controller.setPromptText("first");
+    void t.controller.requestPreview();
+    t.controller.setPromptText("second");
+    void t.controller.requestPreview();
+    const [first, second] = [t.client.take("createDraft"), t.client.take("createDraft")];
+    second.resolve(draft(22, "pending_approval"));
+    await settle();
+    expect(t.state.creating).toBe(true);
+    first.resolve(draft(21, "queued"));
+    await settle();
+    expect(t.state.creating).toBe(false);
+    expect(t.state.draft?.id).toBe(22);
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS * 2);
+    expect(t.client.count("getDraft")).toBe(0);
+  });
+
+  it("connectEmail: the busy flag holds until both end", async () => {
+    const t = setup();
+    await t.signedIn();
+    t.controller.setApiKey("k");
+    void t.controller.connectEmail();
+    void t.controller.connectEmail();
+    t.client.take("connectMailerLite").reject(new ApiError("Invalid key", 422, "server"));
+    await settle();
+    expect(t.state.connecting).toBe(true);
+    t.client.take("connectMailerLite").resolve({ available: true, connected: true });
+    await settle();
+    expect(t.state).toMatchObject({ connecting: false, integrationMessage: { ok: true } });
+  });
+
+  it("a client that throws instead of rejecting still ends in the error text", async () => {
+    const t = setup();
+    await t.signedIn();
+    t.client.createDraft = () => {
+      throw new TypeError("boom");
+    };
+    t.controller.setPromptText("text");
+    await expect(t.controller.requestPreview()).resolves.toBeUndefined();
+    expect(t.state).toMatchObject({ creating: false, errorText: translate("de", "network") });
+  });
+});
+
 describe("openWebDashboard", () => {
   it.each([
     [true, "en", "/dashboard/billing"],

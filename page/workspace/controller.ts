@@ -8,6 +8,7 @@ import {
   isDraftPending,
   permissionKey,
   primaryAction,
+  type Draft,
   type Identifier,
 } from "../service/model";
 import { clearSession, DesktopAuthError, listenForSignIn, startSignIn } from "../service/sign-in";
@@ -205,7 +206,7 @@ export class WorkspaceController {
       run: (s) => {
         const draft = s.draft;
         if (draft === null || !isDraftPending(draft.status)) return;
-        const timer = this.deps.timers.setInterval(() => this.pollDraft(draft.id), POLL_INTERVAL_MS);
+        const timer = this.deps.timers.setInterval(() => void this.pollDraft(draft.id), POLL_INTERVAL_MS);
         this.pollTimer = timer;
         return () => this.stopPolling(timer);
       },
@@ -515,23 +516,24 @@ export class WorkspaceController {
 
   // ---- polling (effect 5)
 
-  private pollDraft(draftId: Identifier): void {
+  /** One tick: it does not wait for earlier ticks; an answer older than the draft on show is dropped. */
+  private async pollDraft(draftId: Identifier): Promise<void> {
     const locale = this.state.locale;
     const context = this.context();
     const seq = ++this.draftReadSeq;
-    this.deps.client.getDraft(draftId).then(
-      (answer) => {
-        if (!this.draftContextHolds(context) || this.state.draft?.id !== draftId || seq < this.shownDraftReadSeq) return;
-        this.shownDraftReadSeq = seq;
-        if (!isDraftPending(answer.status)) this.stopPolling(this.pollTimer);
-        this.update({ draft: answer });
-      },
-      (error) => {
-        const current = this.draftContextHolds(context) && seq > this.shownDraftReadSeq;
-        if (current) this.stopPolling(this.pollTimer);
-        this.fail(error, locale, context.session, current);
-      },
-    );
+    let answer: Draft;
+    try {
+      answer = await this.deps.client.getDraft(draftId);
+    } catch (error) {
+      const current = this.draftContextHolds(context) && seq > this.shownDraftReadSeq;
+      if (current) this.stopPolling(this.pollTimer);
+      this.fail(error, locale, context.session, current);
+      return;
+    }
+    if (!this.draftContextHolds(context) || this.state.draft?.id !== draftId || seq < this.shownDraftReadSeq) return;
+    this.shownDraftReadSeq = seq;
+    if (!isDraftPending(answer.status)) this.stopPolling(this.pollTimer);
+    this.update({ draft: answer });
   }
 
   private stopPolling(timer: unknown): void {
