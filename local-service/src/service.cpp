@@ -17,12 +17,14 @@ constexpr std::size_t kMaxPayload = 16 * 1024 * 1024;
 constexpr std::size_t kMaxJsonBody = 64 * 1024;
 constexpr std::size_t kMaxImage = 8 * 1024 * 1024;
 constexpr std::size_t kLogLimit = 1000;
+constexpr std::size_t kMaxParts = 64;
 constexpr const char* kCallback = "rirozu://auth/callback";
 constexpr const char* kFaultHeader = "X-Local-Service-Fault";
 
 void sendJson(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
-  res.set_content(reply.body.dump(), "application/json; charset=utf-8");
+  // Texts from multipart fields may hold invalid UTF-8; they must not make the answer fail.
+  res.set_content(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
 void sendError(httplib::Response& res, int status, const std::string& code, const std::string& message) {
@@ -172,9 +174,45 @@ void LocalService::stop() {
 }
 
 void LocalService::route() {
-  const auto any = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+  const auto any = [this](const httplib::Request& req, httplib::Response& res) {
+    Body body;
+    body.raw = req.body;
+    handle(req, body, res);
+  };
   server_.Get(".*", any);
-  server_.Post(".*", any);
+  server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                            const httplib::ContentReader& reader) {
+    Body body;
+    bool ok = true;
+    const bool hasBody = req.get_header_value<uint64_t>("Content-Length") > 0 ||
+                         req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+    if (!hasBody) {
+      body.multipart = req.is_multipart_form_data();
+    } else if (req.is_multipart_form_data()) {
+      body.multipart = true;
+      ok = reader(
+          [&](const httplib::MultipartFormData& header) {
+            if (body.parts.size() >= kMaxParts) return false;
+            body.parts.push_back(header);
+            return true;
+          },
+          [&](const char* data, std::size_t n) {
+            body.parts.back().content.append(data, n);
+            return true;
+          });
+    } else {
+      ok = reader([&](const char* data, std::size_t n) {
+        body.raw.append(data, n);
+        return true;
+      });
+    }
+    // The library has set 400 or 413 when it could not read the body.
+    if (!ok) {
+      if (res.status < 400) res.status = 400;
+      return;
+    }
+    handle(req, body, res);
+  });
   server_.Put(".*", any);
   server_.Patch(".*", any);
   server_.Delete(".*", any);
@@ -199,8 +237,14 @@ void LocalService::route() {
   });
 }
 
-void LocalService::record(const httplib::Request& req) {
-  Json entry{{"method", req.method}, {"target", req.target}};
+const httplib::MultipartFormData* Body::part(const std::string& name) const {
+  for (const auto& p : parts)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+void LocalService::record(const httplib::Request& req, const Body& body) {
+  Json entry{{"method", req.method}, {"path", req.target}, {"target", req.target}};
   Json headers = Json::object();
   for (const auto& [name, value] : req.headers) {
     const std::string key = lowerAscii(name);
@@ -208,30 +252,27 @@ void LocalService::record(const httplib::Request& req) {
     headers[key] = value;
   }
   entry["headers"] = std::move(headers);
-  if (req.is_multipart_form_data()) {
+  if (body.multipart) {
     Json parts = Json::array();
-    for (const auto& [name, part] : req.files) {
-      Json p{{"name", name}, {"size", part.content.size()}};
-      if (!part.filename.empty()) {
-        p["filename"] = part.filename;
-        p["contentType"] = part.content_type;
-      } else {
-        p["value"] = part.content;
-      }
+    for (const auto& part : body.parts) {
+      Json p{{"name", part.name}, {"size", part.content.size()}};
+      if (!part.filename.empty()) p["filename"] = part.filename;
+      if (!part.content_type.empty()) p["contentType"] = part.content_type;
+      if (part.filename.empty()) p["value"] = part.content;
       parts.push_back(std::move(p));
     }
     entry["parts"] = std::move(parts);
-  } else if (req.body.size() <= kMaxJsonBody) {
-    entry["body"] = req.body;
+  } else if (body.raw.size() <= kMaxJsonBody) {
+    entry["body"] = body.raw;
   } else {
-    entry["bodySize"] = req.body.size();
+    entry["bodySize"] = body.raw.size();
   }
   std::lock_guard lock(logMutex_);
   requestLog_.push_back(std::move(entry));
   if (requestLog_.size() > kLogLimit) requestLog_.pop_front();
 }
 
-void LocalService::handle(const httplib::Request& req, httplib::Response& res) {
+void LocalService::handle(const httplib::Request& req, const Body& body, httplib::Response& res) {
   const std::string path = rawPath(req);
   const auto seg = segments(path);
 
@@ -239,12 +280,12 @@ void LocalService::handle(const httplib::Request& req, httplib::Response& res) {
     if (!options_.control || !seg) {
       sendError(res, 404, "not_found", "No such endpoint.");
     } else {
-      handleControl(req, res, *seg);
+      handleControl(req, body, res, *seg);
     }
     applyCors(req, res);
     return;
   }
-  if (options_.control) record(req);
+  if (options_.control) record(req, body);
 
   if (auto fault = faults_.take(req.method, path)) {
     if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
@@ -275,9 +316,9 @@ void LocalService::handle(const httplib::Request& req, httplib::Response& res) {
   if (!seg) {
     sendError(res, 400, "bad_path", "The request path is not correctly percent-encoded.");
   } else if (!seg->empty() && (*seg)[0] == "api") {
-    handleApi(req, res, *seg);
+    handleApi(req, body, res, *seg);
   } else if (seg->size() == 2 && ((*seg)[0] == "de" || (*seg)[0] == "en") && (*seg)[1] == "login") {
-    handleLogin(req, res, (*seg)[0]);
+    handleLogin(req, body, res, (*seg)[0]);
   } else if (req.method == "GET" && seg->size() >= 3 && ((*seg)[0] == "de" || (*seg)[0] == "en") &&
              (*seg)[1] == "dashboard") {
     const auto& s = *seg;
@@ -298,10 +339,20 @@ void LocalService::handle(const httplib::Request& req, httplib::Response& res) {
   applyCors(req, res);
 }
 
-void LocalService::handleLogin(const httplib::Request& req, httplib::Response& res, const std::string& locale) {
+void LocalService::handleLogin(const httplib::Request& req, const Body& body, httplib::Response& res,
+                               const std::string& locale) {
   const bool de = locale == "de";
-  LoginRequest login{locale, req.get_param_value("callback"), req.get_param_value("state"),
-                     req.get_param_value("codeChallenge"), req.get_param_value("codeChallengeMethod")};
+  // GET carries the parameters in the query, the form's POST in a urlencoded body.
+  httplib::Params params = req.params;
+  if (req.method == "POST") {
+    params.clear();
+    httplib::detail::parse_query_text(body.raw, params);
+  }
+  const auto param = [&](const char* name) {
+    const auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+  };
+  LoginRequest login{locale, param("callback"), param("state"), param("codeChallenge"), param("codeChallengeMethod")};
   std::string problem;
   if (login.callback != kCallback) {
     problem = de ? "Unbekannte Rücksprungadresse." : "Unknown callback address.";
@@ -327,10 +378,10 @@ void LocalService::handleLogin(const httplib::Request& req, httplib::Response& r
     return;
   }
   std::string location = std::string(kCallback) + "?";
-  if (req.get_param_value("decision") == "cancel") {
+  if (param("decision") == "cancel") {
     location += "error=access_denied&state=" + urlEncode(login.state);
   } else {
-    const std::string account = req.has_param("account") ? req.get_param_value("account") : "demo";
+    const std::string account = params.count("account") ? param("account") : "demo";
     const auto accounts = world_.accounts();
     if (std::none_of(accounts.begin(), accounts.end(), [&](const auto& a) { return a.key == account; })) {
       sendHtml(res, 400, messagePage(locale, de ? "Anmeldung nicht möglich" : "Cannot sign in",
@@ -345,7 +396,8 @@ void LocalService::handleLogin(const httplib::Request& req, httplib::Response& r
   res.set_header("Cache-Control", "no-store");
 }
 
-void LocalService::handleApi(const httplib::Request& req, httplib::Response& res, const std::vector<std::string>& seg) {
+void LocalService::handleApi(const httplib::Request& req, const Body& body, httplib::Response& res,
+                             const std::vector<std::string>& seg) {
   enum class Op { Exchange, Projects, Project, MailerLite, CreateDraft, Draft, Publish, Menu };
   struct Route {
     Op op;
@@ -381,67 +433,65 @@ void LocalService::handleApi(const httplib::Request& req, httplib::Response& res
     account = *found;
   }
 
-  if (route->op == Op::Menu) return handleMenu(req, res, account);
+  if (route->op == Op::Menu) return handleMenu(body, res, account);
 
-  Json body;
+  Json json;
   if (req.method == "POST") {
-    if (req.body.size() > kMaxJsonBody) return sendError(res, 413, "payload_too_large", "The request body is too large.");
-    const bool emptyPublish = route->op == Op::Publish && req.body.empty();
+    if (body.raw.size() > kMaxJsonBody) return sendError(res, 413, "payload_too_large", "The request body is too large.");
+    const bool emptyPublish = route->op == Op::Publish && body.raw.empty();
     if (!emptyPublish) {
       if (!isJsonRequest(req))
         return sendError(res, 415, "unsupported_media_type", "Send the request body as application/json.");
-      body = Json::parse(req.body, nullptr, false);
-      if (body.is_discarded()) return sendError(res, 400, "invalid_json", "The request body is not valid JSON.");
+      json = Json::parse(body.raw, nullptr, false);
+      if (json.is_discarded()) return sendError(res, 400, "invalid_json", "The request body is not valid JSON.");
     }
-    if (route->op == Op::Publish && !emptyPublish && !body.is_object())
+    if (route->op == Op::Publish && !emptyPublish && !json.is_object())
       return sendError(res, 400, "invalid_request", "The request body must be a JSON object.");
   }
 
   const std::string origin = this->origin();
   switch (route->op) {
-    case Op::Exchange: return sendJson(res, world_.exchange(body));
+    case Op::Exchange: return sendJson(res, world_.exchange(json));
     case Op::Projects: return sendJson(res, world_.listProjects(account));
     case Op::Project: return sendJson(res, world_.getProject(account, seg[3]));
-    case Op::MailerLite: return sendJson(res, world_.connectMailerLite(account, body));
-    case Op::CreateDraft: return sendJson(res, world_.createDraft(account, body, origin));
+    case Op::MailerLite: return sendJson(res, world_.connectMailerLite(account, json));
+    case Op::CreateDraft: return sendJson(res, world_.createDraft(account, json, origin));
     case Op::Draft: return sendJson(res, world_.getDraft(account, seg[3], origin));
     case Op::Publish: return sendJson(res, world_.publishDraft(account, seg[3], origin));
     case Op::Menu: break;
   }
 }
 
-void LocalService::handleMenu(const httplib::Request& req, httplib::Response& res, const std::string& account) {
-  if (!req.is_multipart_form_data())
-    return sendError(res, 415, "unsupported_media_type", "Send the menu as multipart/form-data.");
+void LocalService::handleMenu(const Body& body, httplib::Response& res, const std::string& account) {
+  if (!body.multipart) return sendError(res, 415, "unsupported_media_type", "Send the menu as multipart/form-data.");
   const auto text = [&](const char* name) -> std::optional<std::string> {
-    if (!req.has_file(name)) return std::nullopt;
-    const auto part = req.get_file_value(name);
-    if (!part.filename.empty()) return std::nullopt;
-    return part.content;
+    const auto* part = body.part(name);
+    if (!part || !part->filename.empty()) return std::nullopt;
+    return part->content;
   };
   const auto projectId = text("projectId");
   const auto menuType = text("menuType");
   if (!projectId || projectId->empty()) return sendError(res, 422, "invalid_project", "The projectId part is missing.");
   if (!menuType) return sendError(res, 422, "invalid_menu_type", "The menuType part is missing.");
-  if (!req.has_file("image") || req.get_file_value("image").filename.empty())
+  const auto* image = body.part("image");
+  if (!image || image->filename.empty())
     return sendError(res, 422, "missing_image", "Attach a photo of the menu as the file part image.");
-  const auto image = req.get_file_value("image");
-  const std::string type = mediaTypeOf(image.content_type);
+  const std::string type = mediaTypeOf(image->content_type);
   if (type != "image/jpeg" && type != "image/png" && type != "image/webp")
     return sendError(res, 415, "unsupported_image", "The photo must be a JPEG, PNG or WebP image.");
-  if (image.content.size() > kMaxImage) return sendError(res, 413, "image_too_large", "The photo is larger than 8 MB.");
-  if (image.content.empty()) return sendError(res, 422, "empty_image", "The photo is empty.");
-  if (!looksLike(type, image.content))
+  if (image->content.size() > kMaxImage) return sendError(res, 413, "image_too_large", "The photo is larger than 8 MB.");
+  if (image->content.empty()) return sendError(res, 422, "empty_image", "The photo is empty.");
+  if (!looksLike(type, image->content))
     return sendError(res, 422, "invalid_image", "The file is not a readable " + type + " image.");
-  sendJson(res, world_.prepareMenu(account, {*projectId, *menuType, text("sourceText").value_or(""), image.filename,
-                                             type, image.content.size()}));
+  sendJson(res, world_.prepareMenu(account, {*projectId, *menuType, text("sourceText").value_or(""), image->filename,
+                                             type, image->content.size()}));
 }
 
-void LocalService::handleControl(const httplib::Request& req, httplib::Response& res,
+void LocalService::handleControl(const httplib::Request& req, const Body& raw, httplib::Response& res,
                                  const std::vector<std::string>& seg) {
   const std::string what = seg.size() >= 2 ? seg[1] : "";
   const std::string sub = seg.size() >= 3 ? seg[2] : "";
-  Json body = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+  Json body = raw.raw.empty() ? Json::object() : Json::parse(raw.raw, nullptr, false);
   if (body.is_discarded()) return sendError(res, 400, "invalid_json", "The control body is not valid JSON.");
   const bool post = req.method == "POST";
 

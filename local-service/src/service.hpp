@@ -20,6 +20,15 @@ struct ServiceOptions {
   int draftStepMs = 1500;   // time a draft spends queued, then processing
 };
 
+// A request body as read: raw bytes, or the parts of a multipart form in their order.
+struct Body {
+  std::string raw;
+  bool multipart = false;
+  std::vector<httplib::MultipartFormData> parts;
+
+  const httplib::MultipartFormData* part(const std::string& name) const;
+};
+
 // The stand-in of the service on 127.0.0.1: API, login page and dashboard pages.
 class LocalService {
  public:
@@ -41,12 +50,14 @@ class LocalService {
 
  private:
   void route();
-  void handle(const httplib::Request& req, httplib::Response& res);
-  void handleApi(const httplib::Request& req, httplib::Response& res, const std::vector<std::string>& seg);
-  void handleControl(const httplib::Request& req, httplib::Response& res, const std::vector<std::string>& seg);
-  void handleLogin(const httplib::Request& req, httplib::Response& res, const std::string& locale);
-  void handleMenu(const httplib::Request& req, httplib::Response& res, const std::string& account);
-  void record(const httplib::Request& req);
+  void handle(const httplib::Request& req, const Body& body, httplib::Response& res);
+  void handleApi(const httplib::Request& req, const Body& body, httplib::Response& res,
+                 const std::vector<std::string>& seg);
+  void handleControl(const httplib::Request& req, const Body& body, httplib::Response& res,
+                     const std::vector<std::string>& seg);
+  void handleLogin(const httplib::Request& req, const Body& body, httplib::Response& res, const std::string& locale);
+  void handleMenu(const Body& body, httplib::Response& res, const std::string& account);
+  void record(const httplib::Request& req, const Body& body);
 
   ServiceOptions options_;
   World world_;
