@@ -120,6 +120,18 @@ test('a second launch with a rirozu URL reaches the listeners once, then is in l
   assert.deepEqual(await call('launch_urls'), { ok: true, value: [url] }, 'reading does not empty the store');
 });
 
+test('a burst of launches: every URL arrives once, and the store holds the last list delivered', async () => {
+  await session.execute('__heard.length = 0');
+  const urls = [1, 2, 3, 4, 5].map((n) => `rirozu://auth/callback?code=burst${n}&state=s`);
+  await Promise.all(urls.map((url) => launchAgain(desktop.env, url)));
+  await waitFor('every url-opened', async () => (await session.execute('return __heard.length')) >= urls.length);
+  await sleep(QUIET_MS);
+  const payloads = await session.execute('return __heard.map((e) => e.payload)');
+  assert.deepEqual(payloads.flat().sort(), [...urls].sort());
+  assert.ok(payloads.every((p) => p.length === 1));
+  assert.deepEqual(await call('launch_urls'), { ok: true, value: payloads.at(-1) });
+});
+
 test('the installed desktop entry routes rirozu URLs from gio open to the running application', async () => {
   const build = process.env.RIROZU_BUILD_DIR;
   assert.ok(build, 'RIROZU_BUILD_DIR names the build tree');

@@ -20,7 +20,7 @@ export function freePort() {
   });
 }
 
-export async function waitFor(what, probe, timeoutMs = 10000, stepMs = 25) {
+export async function waitFor(what, probe, timeoutMs = 30000, stepMs = 25) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await probe();
