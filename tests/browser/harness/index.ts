@@ -153,12 +153,13 @@ export class AppPage {
   /**
    * Signs in as a user would: presses the sign-in button, completes the stand-in's login
    * page in a separate "system browser" context, and hands the callback back to the app.
+   * `account` picks one of the stand-in's demo accounts ("demo" by default, "empty" has no projects).
    */
-  async signIn(): Promise<void> {
+  async signIn(options: { account?: string } = {}): Promise<void> {
     const before = (await this.opened()).length;
     await this.page.locator(".sign-in-button").click();
     const loginUrl = await this.waitForOpened(before + 1);
-    const callback = await completeLogin(this.page.context().browser()!, loginUrl, this.serviceOrigin);
+    const callback = await completeLogin(this.page.context().browser()!, loginUrl, this.serviceOrigin, options.account);
     await this.deliver([callback]);
     await this.page.locator(".app-shell").waitFor();
   }
@@ -224,7 +225,12 @@ function axeSource(): string {
  * Plays the system browser: opens the login URL, submits the stand-in's form, and returns
  * the "rirozu://" URL the service redirects to (which a browser would hand to the OS).
  */
-export async function completeLogin(browser: Browser, loginUrl: string, serviceOrigin: string): Promise<string> {
+export async function completeLogin(
+  browser: Browser,
+  loginUrl: string,
+  serviceOrigin: string,
+  account?: string,
+): Promise<string> {
   const context = await browser.newContext();
   try {
     let callback: string | undefined;
@@ -239,6 +245,8 @@ export async function completeLogin(browser: Browser, loginUrl: string, serviceO
     });
     const page = await context.newPage();
     await page.goto(loginUrl);
+    if (account !== undefined) await page.locator(`input[name=account][value="${account}"]`).check();
+    // The first submit button approves; the second cancels.
     await page.locator("form [type=submit]").first().click();
     for (let i = 0; i < 100 && callback === undefined; i++) await page.waitForTimeout(20);
     if (callback === undefined) throw new Error(`login at ${loginUrl} did not redirect to the callback`);
