@@ -49,8 +49,9 @@ describe("construction", () => {
   });
 
   it("shares one instance on the build's service origin, with no token", () => {
+    const configured = process.env.RIROZU_SERVICE_ORIGIN ?? "https://rirozu.com";
+    expect(SERVICE_ORIGIN).toBe(configured.replace(/\/$/, ""));
     expect(serviceClient.baseUrl).toBe(SERVICE_ORIGIN);
-    expect(SERVICE_ORIGIN.endsWith("/")).toBe(false);
     expect(serviceClient.token).toBeNull();
   });
 });
