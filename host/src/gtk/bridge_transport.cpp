@@ -11,6 +11,7 @@
 #include "core/script_template.h"
 #include "gtk/background_task.h"
 #include "gtk/bridge_script_sources.h"
+#include "gtk/gobject_ptr.h"
 #include "gtk/url_opener.h"
 
 namespace rirozu::gtk {
@@ -67,15 +68,14 @@ class ViewBridge {
   ViewBridge(WebKitUserContentManager* contentManager, WebKitWebView* view, const HostConfig& config)
       : contentManager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(contentManager))), view_(view), config_(config) {
     std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
-    messageHandler_ = g_signal_connect(contentManager_, signal.c_str(), G_CALLBACK(onMessage), this);
+    messageHandler_ = g_signal_connect(contentManager_.get(), signal.c_str(), G_CALLBACK(onMessage), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     hub().views.push_back(this);
   }
 
   ~ViewBridge() {
     std::erase(hub().views, this);
-    g_signal_handler_disconnect(contentManager_, messageHandler_);
-    g_object_unref(contentManager_);
+    g_signal_handler_disconnect(contentManager_.get(), messageHandler_);
   }
 
   ViewBridge(const ViewBridge&) = delete;
@@ -99,7 +99,7 @@ class ViewBridge {
                             gpointer data) {
     auto* self = static_cast<ViewBridge*>(data);
     ReplyRef replyRef(webkit_script_message_reply_ref(reply), ReplyDeleter{});
-    std::shared_ptr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), g_object_unref);
+    GObjectPtr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
     auto answer = [replyRef, context](BridgeAnswer result) {
       g_autoptr(JSCValue) text = jsc_value_new_string(context.get(), encodeBridgeAnswer(result).c_str());
       webkit_script_message_reply_return_value(replyRef.get(), text);
@@ -126,8 +126,8 @@ class ViewBridge {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<ViewBridge*>(data)->listeners_.clear();
   }
 
-  WebKitUserContentManager* contentManager_;
-  WebKitWebView* view_;
+  GObjectPtr<WebKitUserContentManager> contentManager_;
+  WebKitWebView* view_;  // owns this bridge
   const HostConfig& config_;
   gulong messageHandler_ = 0;
   ListenerRegistry listeners_;
@@ -148,13 +148,13 @@ void addScript(WebKitUserContentManager* contentManager, const char* source, con
   std::string text = renderScript(source, config);
   std::string allowed = config.assetOrigin + "/*";
   const char* const allowList[] = {allowed.c_str(), nullptr};
-  WebKitUserScript* script =
+  std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
       world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allowList, nullptr)
             : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
-  webkit_user_content_manager_add_script(contentManager, script);
-  webkit_user_script_unref(script);
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr),
+      webkit_user_script_unref);
+  webkit_user_content_manager_add_script(contentManager, script.get());
 }
 
 }  // namespace

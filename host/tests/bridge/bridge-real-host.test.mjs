@@ -97,6 +97,8 @@ test('URLs outside the scope, or naming an application, are refused with the exa
   });
   const notJson = await session.run('try { await hostBridge.call("listen", { handler: 1n }); } catch (e) { return String(e); }');
   assert.match(notJson.value, /not JSON/);
+  const huge = await call('open_external', { url: `https://example.com/${'a'.repeat(2 * 1024 * 1024)}` });
+  assert.deepEqual(huge, { ok: false, error: 'bridge message too large' });
   await sleep(QUIET_MS);
   assert.equal(desktop.browserLog().length, before);
 });
@@ -104,6 +106,9 @@ test('URLs outside the scope, or naming an application, are refused with the exa
 test('a second launch with a rirozu URL reaches the listeners once, then is in launch_urls', async () => {
   await session.run(`
     window.__heard = []; window.__dropped = [];
+    // A listener that throws must not keep the emission from the others.
+    await hostBridge.call('listen', { event: 'url-opened', target: { kind: 'Any' },
+      handler: hostBridge.addCallback(() => { throw new Error('listener failure'); }) });
     const handler = hostBridge.addCallback((e) => __heard.push(e));
     window.__id = await hostBridge.call('listen', { event: 'url-opened', target: { kind: 'Any' }, handler });
     const dropped = await hostBridge.call('listen', { event: 'url-opened', target: { kind: 'Any' },
