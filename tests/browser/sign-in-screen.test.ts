@@ -40,6 +40,44 @@ const cardWithoutError = [
   "p.privacy-note",
 ];
 
+describe("entry document", () => {
+  it("declares language, charset, viewport, light scheme, theme colour and title, and loads one script and one style sheet", async () => {
+    const app = await openApp("de");
+    try {
+      const served = await app.page.evaluate(async () => {
+        const doc = new DOMParser().parseFromString(await (await fetch("/", { cache: "no-store" })).text(), "text/html");
+        const meta = (name: string) => doc.querySelector(`meta[name="${name}"]`)?.getAttribute("content");
+        return {
+          lang: doc.documentElement.lang,
+          charset: doc.querySelector("meta[charset]")?.getAttribute("charset"),
+          viewport: meta("viewport"),
+          colorScheme: meta("color-scheme"),
+          themeColor: meta("theme-color"),
+          title: doc.title,
+          scripts: [...doc.scripts].map((s) => [s.type, s.hasAttribute("crossorigin"), /^\/assets\/[^/]+\.js$/.test(s.getAttribute("src") ?? "")]),
+          styles: [...doc.querySelectorAll("link[rel=stylesheet]")].map((l) => [l.hasAttribute("crossorigin"), /^\/assets\/[^/]+\.css$/.test(l.getAttribute("href") ?? "")]),
+          body: [...doc.body.children].map((c) => [c.tagName, c.id, c.childNodes.length]),
+        };
+      });
+      expect(served).toEqual({
+        lang: "en",
+        charset: "UTF-8",
+        viewport: "width=device-width, initial-scale=1.0",
+        colorScheme: "light",
+        themeColor: "#f8faff",
+        title: "Rirozu Control",
+        scripts: [["module", true, true]],
+        styles: [[true, true]],
+        body: [["DIV", "root", 0]],
+      });
+      // Once the script runs, the document takes the interface language.
+      expect(await app.page.locator("html").getAttribute("lang")).toBe("de");
+    } finally {
+      await app.close();
+    }
+  });
+});
+
 describe("sign-in screen structure", () => {
   it.each(["de", "en"] as const)("ready, waiting and failed in %s", async (locale) => {
     const app = await openApp(locale);

@@ -296,13 +296,16 @@ describe("main area by load state", () => {
       expect(await refresh.isDisabled()).toBe(false);
       expect(await refresh.locator("svg").evaluate((e) => getComputedStyle(e).animationName)).toBe("none");
       const before = list.requests;
-      list.next = { status: 503, body: { error: "Down for a moment." } };
       await refresh.click();
       await expect.poll(() => list.requests).toBe(before + 1);
       release();
+      await expect.poll(() => mainBelowHeader(app)).toEqual(["div.control-layout"]);
 
+      list.next = { status: 503, body: { error: "Down for a moment." } };
+      await refresh.click();
       await app.page.locator(".empty-state").waitFor();
       await expect.poll(() => mainBelowHeader(app)).toEqual(["div.error-banner", "section.empty-state", "div.control-layout"]);
+      expect(await app.page.locator(".error-banner span").textContent()).toBe("Down for a moment.");
       expect(await app.page.locator(".workspace-header h1").textContent()).toBe("Studio Nord");
       expect(await app.page.locator(".project-nav-item[data-active=true] strong").textContent()).toBe("Studio Nord");
     } finally {
