@@ -1,0 +1,105 @@
+// The system opener on its own, against a private desktop environment: the default handler gets the URL as one
+// argument, unchanged and unread by any shell; the answer comes before the handler finishes; no handler fails.
+#include <gtest/gtest.h>
+
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "gtk/url_opener.h"
+
+namespace {
+
+std::string root;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text, int mode = 0644) {
+  std::ofstream(path, std::ios::binary) << text;
+  g_chmod(path.c_str(), mode);
+}
+
+// The handler for https records each argument, NUL-terminated, after a pause longer than the opener may wait.
+void makeDesktopEnvironment() {
+  g_autofree char* dir = g_dir_make_tmp("rirozu-opener-XXXXXX", nullptr);
+  root = dir;
+  for (const char* sub : {"/data/applications", "/config", "/empty", "/bin"})
+    g_mkdir_with_parents((root + sub).c_str(), 0700);
+  writeFile(root + "/bin/fake-browser",
+            "#!/bin/sh\nsleep 2\nfor url in \"$@\"; do printf '%s\\0' \"$url\" >> '" + root + "/browser.log'; done\n",
+            0755);
+  writeFile(root + "/data/applications/fake-browser.desktop",
+            "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + root +
+                "/bin/fake-browser %u\nMimeType=x-scheme-handler/https;\n");
+  writeFile(root + "/config/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n");
+  // Only this environment counts: no system-wide handler can answer for tel:.
+  g_setenv("XDG_DATA_HOME", (root + "/data").c_str(), TRUE);
+  g_setenv("XDG_DATA_DIRS", (root + "/empty").c_str(), TRUE);
+  g_setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), TRUE);
+  g_setenv("XDG_CONFIG_DIRS", (root + "/empty").c_str(), TRUE);
+}
+
+struct Outcome {
+  std::optional<std::string> failure;
+  std::thread::id thread;
+  std::chrono::milliseconds after{};
+};
+
+Outcome openAndWait(const std::string& url) {
+  g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
+  Outcome outcome;
+  auto start = std::chrono::steady_clock::now();
+  rirozu::gtk::openUrlWithDefaultHandler(url, [&](std::optional<std::string> failure) {
+    outcome = {std::move(failure), std::this_thread::get_id(),
+               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+    g_main_loop_quit(loop);
+  });
+  g_main_loop_run(loop);
+  return outcome;
+}
+
+TEST(UrlOpener, HandsTheUrlUnchangedToTheDefaultHandlerAndAnswersWithoutWaitingForIt) {
+  const std::string url = "https://example.com/a?x=$(touch " + root + "/pwned)&y='q'`id`;z=\"w\" b#frag";
+  Outcome outcome = openAndWait(url);
+  EXPECT_FALSE(outcome.failure.has_value()) << *outcome.failure;
+  EXPECT_EQ(outcome.thread, std::this_thread::get_id()) << "the answer comes on the main context";
+  EXPECT_LT(outcome.after.count(), 1500) << "the opener must not wait for the handler";
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (readFile(root + "/browser.log").empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(readFile(root + "/browser.log"), url + '\0');
+  EXPECT_FALSE(g_file_test((root + "/pwned").c_str(), G_FILE_TEST_EXISTS)) << "the URL went through a shell";
+}
+
+TEST(UrlOpener, FailsWithADescribingTextWhenNoHandlerCanOpenTheUrl) {
+  Outcome outcome = openAndWait("tel:+4930123");
+  ASSERT_TRUE(outcome.failure.has_value());
+  EXPECT_TRUE(outcome.failure->starts_with("Failed to open url tel:+4930123: ")) << *outcome.failure;
+  EXPECT_GT(outcome.failure->size(), std::string("Failed to open url tel:+4930123: ").size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything of GIO reads the desktop directories.
+  makeDesktopEnvironment();
+  ::testing::InitGoogleTest(&argc, argv);
+  int status = RUN_ALL_TESTS();
+  std::string cleanup = "rm -rf '" + root + "'";
+  if (std::system(cleanup.c_str()) != 0) status = status ? status : 1;
+  return status;
+}
