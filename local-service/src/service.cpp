@@ -23,6 +23,7 @@ constexpr const char* kFaultHeader = "X-Local-Service-Fault";
 
 void sendJson(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
+  res.set_header("Cache-Control", "no-store");
   // Texts from multipart fields may hold invalid UTF-8; they must not make the answer fail.
   res.set_content(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
 }
