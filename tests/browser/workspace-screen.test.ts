@@ -75,10 +75,13 @@ class ProjectList {
   }
 }
 
+/** The first app of the file signs in through the rendered login page; the rest post its form. */
+let loginPageUsed = false;
 async function signedIn(options: { locale?: Locale; list?: ProjectList; account?: string } = {}): Promise<AppPage> {
   const app = await harness.openApp({ storedLocale: options.locale ?? "en" });
   await options.list?.install(app);
-  await app.signIn({ account: options.account });
+  await app.signIn({ account: options.account, formOnly: loginPageUsed });
+  loginPageUsed = true;
   return app;
 }
 
@@ -239,7 +242,7 @@ describe("account block", () => {
       ];
       for (const entry of cases) {
         user = entry.user;
-        await app.signIn();
+        await app.signIn({ formOnly: true });
         expect({ user, shown: await app.page.locator(".account-block strong").textContent() }).toEqual(entry);
         await app.page.locator(".sidebar-footer .quiet-button").click();
         await app.page.locator(".sign-in-screen").waitFor();
@@ -346,7 +349,7 @@ describe("a fixture project list", () => {
       ...body,
       user: { name: "Maximiliane Friederike von Hohenzollern-Sigmaringen", email: "" },
     }));
-    await app.signIn();
+    await app.signIn({ formOnly: true });
   });
   afterAll(async () => {
     await app?.close();

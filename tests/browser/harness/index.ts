@@ -71,7 +71,7 @@ export async function startHarness(): Promise<Harness> {
     service,
     server,
     browser,
-    openApp: (options = {}) => AppPage.open(browser, server.origin, serviceOrigin, options),
+    openApp: (options = {}) => AppPage.open(browser, server.origin, service, options),
     async close() {
       await browser.close();
       await service.stop();
@@ -87,10 +87,14 @@ export class AppPage {
   private constructor(
     readonly context: BrowserContext,
     readonly page: Page,
-    readonly serviceOrigin: string,
+    readonly service: LocalService,
   ) {}
 
-  static async open(browser: Browser, pageOrigin: string, serviceOrigin: string, options: AppOptions) {
+  get serviceOrigin(): string {
+    return this.service.origin;
+  }
+
+  static async open(browser: Browser, pageOrigin: string, service: LocalService, options: AppOptions) {
     const context = await browser.newContext({
       viewport: options.viewport ?? { width: 1320, height: 840 },
       reducedMotion: options.reducedMotion ? "reduce" : "no-preference",
@@ -114,7 +118,7 @@ export class AppPage {
       );
     });
     const page = await context.newPage();
-    const app = new AppPage(context, page, serviceOrigin);
+    const app = new AppPage(context, page, service);
     page.on("pageerror", (error) => app.problems.push(`page error: ${error.message}`));
     page.on("console", (message) => {
       if (message.type() === "error") app.problems.push(`console: ${message.text()}`);
@@ -154,12 +158,20 @@ export class AppPage {
    * Signs in as a user would: presses the sign-in button, completes the stand-in's login
    * page in a separate "system browser" context, and hands the callback back to the app.
    * `account` picks one of the stand-in's demo accounts ("demo" by default, "empty" has no projects).
+   * `formOnly` posts the login form without rendering it: the same protocol, a few seconds faster.
    */
-  async signIn(options: { account?: string } = {}): Promise<void> {
+  async signIn(options: { account?: string; formOnly?: boolean } = {}): Promise<void> {
     const before = (await this.opened()).length;
     await this.page.locator(".sign-in-button").click();
-    const loginUrl = await this.waitForOpened(before + 1);
-    const callback = await completeLogin(this.page.context().browser()!, loginUrl, this.serviceOrigin, options.account);
+    const loginUrl = new URL(await this.waitForOpened(before + 1));
+    const callback = options.formOnly
+      ? await this.service.authorize({
+          state: loginUrl.searchParams.get("state") ?? "",
+          codeChallenge: loginUrl.searchParams.get("codeChallenge") ?? "",
+          locale: loginUrl.pathname.startsWith("/en/") ? "en" : "de",
+          account: options.account,
+        })
+      : await completeLogin(this.page.context().browser()!, loginUrl.href, this.serviceOrigin, options.account);
     await this.deliver([callback]);
     await this.page.locator(".app-shell").waitFor();
   }
