@@ -167,12 +167,15 @@ describe("prompt panel fields", () => {
     await photoInput().setInputFiles(photo());
     expect(await createButton().isDisabled()).toBe(false);
 
-    await area().selectOption("website_copy:update");
-    // Without the drop the hidden photo would keep the button enabled with an empty request.
-    expect(await createButton().isDisabled()).toBe(true);
-
+    // From one menu to the other: the new field shows no file, so no photo may stay behind it.
     await area().selectOption("restaurant_menus:monthly");
     expect(await photoInput().evaluate((input) => (input as HTMLInputElement).files?.length ?? 0)).toBe(0);
+    expect(await createButton().isDisabled()).toBe(true);
+
+    // To an area without a menu: a hidden photo would enable the button with an empty request.
+    await area().selectOption("restaurant_menus:weekly");
+    await photoInput().setInputFiles(photo());
+    await area().selectOption("website_copy:update");
     expect(await createButton().isDisabled()).toBe(true);
   });
 
