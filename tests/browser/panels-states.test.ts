@@ -452,3 +452,44 @@ describe("e-mail integration panel", () => {
     expect(await page.locator(".integration-message").innerText()).toBe("MailerLite was connected securely.");
   });
 });
+
+describe("language", () => {
+  it("switches every panel text at once, but a stored result line keeps its language", async () => {
+    const project = serverProject();
+    await service.showProjects(project);
+    service.mailerlite = { available: true, connected: true, keyHint: "••••a1b2" };
+    await keyField().fill("ml-key");
+    await connectButton().click();
+    await page.locator(".integration-message.success").waitFor();
+    service.draft = serverDraft(project.id, "pending_approval");
+    await textArea().fill("Lunch");
+    await createButton().click();
+    await page.locator(".preview-panel").waitFor();
+
+    const reloaded = page.waitForResponse((r) => r.url().endsWith("/api/desktop-control/projects"));
+    await page.locator(".language-switcher button", { hasText: "DE" }).click();
+    await reloaded;
+    await page.locator(".loading-grid").waitFor({ state: "detached" });
+    try {
+      expect(await prompt().locator("p.field-help").allInnerTexts()).toEqual([
+        "Nur den Inhalt des Wochenmenüs ändern.",
+        "2/3 Veröffentlichungen heute übrig",
+      ]);
+      expect(await prompt().locator("label.field-label").allInnerTexts()).toEqual([
+        "FREIGEGEBENER BEREICH",
+        "WAS SOLL GEÄNDERT WERDEN?",
+        "MENÜFOTO (OPTIONAL)",
+      ]);
+      expect(await page.locator(".prompt-footer > span").innerText()).toBe("5 / 3,000");
+      const cells = await page.locator(".diff-row:not(.diff-header) > *").allInnerTexts();
+      expect(cells).toEqual(["Menütitel", "Mittagstisch KW 10", "Mittagstisch KW 11", "Preis", "12.5", "13", "Note", "Leer", "Vegan on request"]);
+      expect(await page.locator(".preview-panel .status-badge").innerText()).toBe("BEREIT ZUR FREIGABE");
+      // The reload brought the list's record back, which is not connected.
+      expect(await page.locator(".integration-heading .status-badge").innerText()).toBe("BEREIT ZUM VERBINDEN");
+      expect(await page.locator(".integration-message").innerText()).toBe("MailerLite was connected securely.");
+    } finally {
+      await page.locator(".language-switcher button", { hasText: "EN" }).click();
+      await page.locator(".loading-grid").waitFor({ state: "detached" });
+    }
+  });
+});
