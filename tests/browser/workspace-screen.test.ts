@@ -254,12 +254,17 @@ describe("account block", () => {
 });
 
 describe("main area by load state", () => {
-  it("a failed first load shows the banner and the retry card; retry loads the list", async () => {
+  it("the first load shows the grid; its failure the banner and the retry card; retry loads the list", async () => {
     const list = new ProjectList();
-    list.next = { status: 500, body: { error: "The project store is resting." } };
+    const release = list.hold({ status: 500, body: { error: "The project store is resting." } });
     const app = await signedIn({ list });
     const t = (key: CatalogueKey) => translate("en", key);
     try {
+      // The first load: only the grid stands under the header, and no project is selected yet.
+      await app.page.locator(".loading-grid").waitFor();
+      expect(await mainBelowHeader(app)).toEqual(["div.loading-grid"]);
+      expect(await app.page.locator(".workspace-header h1").textContent()).toBe(t("yourProjects"));
+      release();
       await app.page.locator(".empty-state").waitFor();
       expect(await mainBelowHeader(app)).toEqual(["div.error-banner", "section.empty-state"]);
       expect(await app.page.locator(".error-banner span").textContent()).toBe("The project store is resting.");
