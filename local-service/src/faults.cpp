@@ -25,43 +25,43 @@ bool globMatch(const std::string& pattern, const std::string& text) {
   return p == pattern.size();
 }
 
-std::variant<Fault, std::string> parseFault(const Json& spec) {
-  if (!spec.is_object()) return std::string("A fault is a JSON object.");
+std::variant<Fault, std::string> parseFault(const Json& rule) {
+  if (!rule.is_object()) return std::string("A fault is a JSON object.");
   Fault f;
-  if (!spec.contains("path") || !spec["path"].is_string() || spec["path"].get<std::string>().empty())
+  if (!rule.contains("path") || !rule["path"].is_string() || rule["path"].get<std::string>().empty())
     return std::string("path must be a non-empty string (\"*\" matches any characters).");
-  f.pathPattern = spec["path"].get<std::string>();
-  if (spec.contains("method") && !spec["method"].is_null()) {
-    if (!spec["method"].is_string()) return std::string("method must be a string.");
-    f.method = spec["method"].get<std::string>();
+  f.pathPattern = rule["path"].get<std::string>();
+  if (rule.contains("method") && !rule["method"].is_null()) {
+    if (!rule["method"].is_string()) return std::string("method must be a string.");
+    f.method = rule["method"].get<std::string>();
     std::transform(f.method.begin(), f.method.end(), f.method.begin(), ::toupper);
     if (f.method == "*") f.method.clear();
   }
-  if (spec.contains("status") && !spec["status"].is_null()) {
-    if (!spec["status"].is_number_integer() || spec["status"].get<int>() < 100 || spec["status"].get<int>() > 599)
+  if (rule.contains("status") && !rule["status"].is_null()) {
+    if (!rule["status"].is_number_integer() || rule["status"].get<int>() < 100 || rule["status"].get<int>() > 599)
       return std::string("status must be an integer from 100 to 599.");
-    f.status = spec["status"].get<int>();
+    f.status = rule["status"].get<int>();
   }
-  if (spec.contains("body") && !spec["body"].is_null()) {
-    f.body = spec["body"].is_string() ? spec["body"].get<std::string>() : spec["body"].dump();
+  if (rule.contains("body") && !rule["body"].is_null()) {
+    f.body = rule["body"].is_string() ? rule["body"].get<std::string>() : rule["body"].dump();
   }
-  if (spec.contains("contentType") && !spec["contentType"].is_null()) {
-    if (!spec["contentType"].is_string()) return std::string("contentType must be a string.");
-    f.contentType = spec["contentType"].get<std::string>();
+  if (rule.contains("contentType") && !rule["contentType"].is_null()) {
+    if (!rule["contentType"].is_string()) return std::string("contentType must be a string.");
+    f.contentType = rule["contentType"].get<std::string>();
   }
-  if (spec.contains("delayMs") && !spec["delayMs"].is_null()) {
-    if (!spec["delayMs"].is_number_integer() || spec["delayMs"].get<int>() < 0 || spec["delayMs"].get<int>() > 120000)
+  if (rule.contains("delayMs") && !rule["delayMs"].is_null()) {
+    if (!rule["delayMs"].is_number_integer() || rule["delayMs"].get<int>() < 0 || rule["delayMs"].get<int>() > 120000)
       return std::string("delayMs must be an integer from 0 to 120000.");
-    f.delayMs = spec["delayMs"].get<int>();
+    f.delayMs = rule["delayMs"].get<int>();
   }
-  if (spec.contains("times") && !spec["times"].is_null()) {
-    if (!spec["times"].is_number_integer() || spec["times"].get<int>() < 1)
+  if (rule.contains("times") && !rule["times"].is_null()) {
+    if (!rule["times"].is_number_integer() || rule["times"].get<int>() < 1)
       return std::string("times must be a positive integer.");
-    f.remaining = spec["times"].get<int>();
+    f.remaining = rule["times"].get<int>();
   }
-  if (spec.contains("cors") && !spec["cors"].is_null()) {
-    if (!spec["cors"].is_boolean()) return std::string("cors must be a boolean.");
-    f.cors = spec["cors"].get<bool>();
+  if (rule.contains("cors") && !rule["cors"].is_null()) {
+    if (!rule["cors"].is_boolean()) return std::string("cors must be a boolean.");
+    f.cors = rule["cors"].get<bool>();
   }
   if (!f.status && f.delayMs == 0) return std::string("A fault needs a status, a delayMs, or both.");
   return f;

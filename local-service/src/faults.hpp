@@ -26,7 +26,7 @@ struct Fault {
 bool globMatch(const std::string& pattern, const std::string& text);
 
 // Parses a fault description; the error text on failure.
-std::variant<Fault, std::string> parseFault(const Json& spec);
+std::variant<Fault, std::string> parseFault(const Json& rule);
 
 class FaultTable {
  public:

@@ -16,7 +16,7 @@ export interface LocalServiceOptions {
 }
 
 /** A planned misbehaviour for matching requests; see the stand-in's notes for the fields. */
-export interface FaultSpec {
+export interface FaultRule {
   /** HTTP method; absent or "*" matches every method but OPTIONS. */
   method?: string;
   /** Raw request path without query, as sent (percent-encoded); "*" matches any characters. */
@@ -65,7 +65,7 @@ export interface LocalService {
   origin: string;
   port: number;
   stop(): Promise<void>;
-  fault(spec: FaultSpec): Promise<number>;
+  fault(rule: FaultRule): Promise<number>;
   clearFaults(): Promise<void>;
   /** Back to the demo data: drops tokens, codes, drafts, faults and the request log. */
   reset(): Promise<void>;
@@ -195,8 +195,8 @@ export async function startLocalService(options: LocalServiceOptions = {}): Prom
       await exited;
       clearTimeout(timer);
     },
-    async fault(spec) {
-      return ((await control("fault", spec)) as { id: number }).id;
+    async fault(rule) {
+      return ((await control("fault", rule)) as { id: number }).id;
     },
     async clearFaults() {
       await control("faults/clear", {});
