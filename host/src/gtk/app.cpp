@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <glob.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,10 +60,21 @@ std::string entryUrl(const HostConfig& config) {
 
 void activate(GtkApplication* app, gpointer) {
     MainWindowOptions options{entryUrl(hostConfig), automationMode};
+    const bool existed = mainWebView() != nullptr;
     if (!createMainWindow(app, hostConfig, options)) {
         std::fprintf(stderr, "Failed to setup app: the main window could not be created\n");
         std::exit(EXIT_FAILURE);
     }
+    if (!existed) markFirstLoad(mainWebView());
+}
+
+// WebKit's DMA-BUF renderer needs a DRM render node; without one (no GPU, virtual displays) the
+// web view stays blank, so the host falls back to WebKit's shared-memory path unless told otherwise.
+void chooseWebRenderer() {
+    glob_t nodes{};
+    const bool haveRenderNode = glob("/dev/dri/renderD*", 0, nullptr, &nodes) == 0 && nodes.gl_pathc > 0;
+    globfree(&nodes);
+    if (!haveRenderNode) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 }
 
 void startup(GtkApplication* app, gpointer) {
@@ -75,6 +88,8 @@ void run(int argc, char** argv) {
     const TestHooks hooks = takeTestHooks(args);
     automationMode = hooks.automation;
     args.push_back(nullptr);
+
+    chooseWebRenderer();
 
     // 1. The application, with URL arguments delivered through "open".
     GtkApplication* app = gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_OPEN);

@@ -60,9 +60,24 @@ void enableAutomation(WebKitWebContext* context, const HostConfig& config, GtkAp
     g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), data);
 }
 
+char loadMarkTag;
+
+void markFirstLoad(WebKitWebView* view) {
+    if (!std::getenv("RIROZU_TEST_LOAD_MARK")) return;
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
+                         if (event != WEBKIT_LOAD_FINISHED) return;
+                         std::printf("load-finished\n");
+                         std::fflush(stdout);
+                         g_signal_handlers_disconnect_matched(v, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                              &loadMarkTag);
+                     }),
+                     &loadMarkTag);
+}
+
 #else
 
 TestHooks takeTestHooks(std::vector<char*>&) { return {}; }
+void markFirstLoad(WebKitWebView*) {}
 void enableAutomation(WebKitWebContext*, const HostConfig&, GtkApplication*) {}
 
 #endif

@@ -21,6 +21,10 @@ struct TestHooks {
 // In any other build: returns no hooks and leaves `args` alone.
 TestHooks takeTestHooks(std::vector<char*>& args);
 
+// With RIROZU_TEST_LOAD_MARK set, prints "load-finished" on stdout when the view's first load
+// completes, so tests and measurements can time start-up (test builds only; no-op otherwise).
+void markFirstLoad(WebKitWebView* view);
+
 // Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise).
 void enableAutomation(WebKitWebContext* context, const HostConfig& config, GtkApplication* app);
 
