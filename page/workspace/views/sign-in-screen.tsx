@@ -1,4 +1,4 @@
-import { translate, type Locale } from "../catalogue";
+import { translate, type CatalogueKey, type Locale } from "../catalogue";
 import { BrandMark } from "./brand-mark";
 import { ErrorBanner } from "./error-banner";
 import { Icon } from "./icon";
@@ -13,7 +13,7 @@ export interface SignInScreenProps {
 }
 
 export function SignInScreen({ busy, error, onSignIn, locale, onLocale }: SignInScreenProps) {
-  const t = (key: Parameters<typeof translate>[1]) => translate(locale, key);
+  const t = (key: CatalogueKey) => translate(locale, key);
   return (
     <main class="sign-in-screen">
       <section class="sign-in-card">
