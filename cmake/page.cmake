@@ -11,7 +11,7 @@ configure_file(${CMAKE_BINARY_DIR}/page-origin.txt.in ${CMAKE_BINARY_DIR}/page-o
 add_custom_command(
   OUTPUT ${RIROZU_PAGE_STAMP}
   COMMAND ${CMAKE_COMMAND} -E env RIROZU_SERVICE_ORIGIN=${RIROZU_SERVICE_ORIGIN}
-          npm run --silent build -- --logLevel warn
+          npm run --silent build -- --logLevel warn --outDir ${RIROZU_DIST_DIR} --emptyOutDir
   COMMAND ${CMAKE_COMMAND} -E touch ${RIROZU_PAGE_STAMP}
   DEPENDS ${RIROZU_PAGE_SOURCES} ${CMAKE_BINARY_DIR}/page-origin.txt
           ${CMAKE_SOURCE_DIR}/vite.config.ts ${CMAKE_SOURCE_DIR}/package-lock.json
