@@ -49,8 +49,9 @@ export function PromptPanel(props: PromptPanelProps) {
   const help = selectedPermission ? areaDescription(locale, selectedPermission) : null;
 
   const chooseArea = (event: JSX.TargetedEvent<HTMLSelectElement>) => {
-    // A photo belongs to the menu it was chosen for: once the area changes it would only act
-    // unseen (enabling the button and sending a fixed prompt without any menu preparation).
+    // A photo belongs to the menu it was chosen for. After an area change the field shows no
+    // file (or is gone), so a photo kept behind it would act unseen: enabling the button, or
+    // going out with a menu the user did not choose it for.
     if (menuPhoto != null) props.onMenuPhoto(null);
     props.onPermissionKey(event.currentTarget.value);
   };
