@@ -28,5 +28,10 @@ release: deps
 	@cmake -S . -B build-release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-release -j $(JOBS)
 
+# Each host fuzz target for FUZZ_SECONDS (clang, ASan + UBSan, own build folder build-fuzz/).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/fuzz --seconds $(FUZZ_SECONDS)
+
 clean:
 	rm -rf build build-demo build-release dist
