@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-convert -size 1024x1024 gradient:'#3b63f0'-'#1b2a7a' \
+convert -size 1024x1024 gradient:'#3b63f0'-'#1b2a7a' -alpha set \
   \( -size 1024x1024 xc:none -fill white -draw 'roundrectangle 64,64 959,959 220,220' \) \
   -compose DstIn -composite "$tmp/tile.png"
 convert "$tmp/tile.png" -stroke white -strokewidth 56 -fill none -draw "stroke-linecap round" \

@@ -55,6 +55,34 @@ test("the main window opens centred at 1320x840, at least 720x620, shows the pag
   }
 });
 
+// GtkApplication exports its actions on the session bus: the same actions the menu items trigger.
+const activateAction = (path, name) =>
+  run("gdbus", ["call", "--session", "--dest", "com.rirozu.Control", "--object-path", path,
+    "--method", "org.gtk.Actions.Activate", name, "[]", "{}"]);
+
+test("the menu's About shows the name and version, and Quit ends the app", async () => {
+  const app = startProcess(host, [], isolatedEnv());
+  try {
+    const [main] = await waitFor("the main window", () => windowsTitled("Rirozu Control", app.child.pid));
+    activateAction("/com/rirozu/Control", "about");
+    const [about] = await waitFor("the About window", () => windowsTitled("About Rirozu Control", app.child.pid));
+    const shot = join(artifacts, "about.png");
+    // Without a window manager the dialog sits at the origin; grab the part the main window does not
+    // cover and wait for its first paint (logo, name, version).
+    const dialog = windowGeometry(about);
+    const visibleWidth = Math.min(dialog.width, windowGeometry(main).x - dialog.x);
+    await waitFor("the About window's content", () => {
+      run("import", ["-window", "root", "-crop", `${visibleWidth}x${dialog.height}+${dialog.x}+${dialog.y}`, shot]);
+      return Number(run("identify", ["-format", "%k", shot])) > 50;
+    }, 30000, 500);
+
+    activateAction("/com/rirozu/Control", "quit");
+    assert.deepEqual(await exitWithin(app, 20000), { code: 0, signal: null });
+  } finally {
+    await app.stop();
+  }
+});
+
 const sha256 = (text) => `'sha256-${createHash("sha256").update(text).digest("base64")}'`;
 
 function expectedDocumentPolicy() {
