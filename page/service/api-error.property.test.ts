@@ -1,7 +1,7 @@
 import fc from "fast-check";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError, codeForStatus, messageFromBody } from "./api-error";
-import { ServiceClient } from "./client";
+import { encodePathSegment, ServiceClient } from "./client";
 
 // A fixed seed keeps the suite repeatable; set RIROZU_PROPERTY_SEED to explore other inputs.
 fc.configureGlobal({ seed: Number(process.env.RIROZU_PROPERTY_SEED ?? 20261215) });
@@ -124,6 +124,21 @@ describe("ServiceClient.request on arbitrary answers", () => {
         }
       }),
       { numRuns: 400 },
+    );
+  }, 60_000);
+});
+
+describe("identifiers in paths", () => {
+  it("stay one segment of unreserved characters and escapes, and decode back to their text", () => {
+    const identifier = fc.oneof(fc.string({ unit: "binary" }), fc.string({ unit: fc.constantFrom("/", "?", "#", "%", ".", "..", "é", "😀", "\ud800") }), fc.double(), fc.integer());
+    fc.assert(
+      fc.property(identifier, (id) => {
+        const segment = encodePathSegment(id);
+        expect(segment).toMatch(/^(?:[A-Za-z0-9\-_.!~*'()]|%[0-9A-F]{2})*$/);
+        // Lone surrogates travel as U+FFFD, as the platform's UTF-8 encoder writes them.
+        expect(decodeURIComponent(segment)).toBe(String(id).replace(/[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g, "\ufffd"));
+      }),
+      { numRuns: 500 },
     );
   }, 60_000);
 });
