@@ -154,6 +154,17 @@ test("in the real engine the served policy runs the module and hashed inline scr
     assert.ok(blocked.some((b) => b.startsWith("script-src")), blocked.join(", "));
     assert.ok(!blocked.some((b) => b.includes(new URL(serviceOrigin).host) || b.includes(`api.${hostName}`)),
       `fetches to the service must not be refused by the policy: ${blocked.join(", ")}`);
+
+    // Keyboard zoom is off: the zoom shortcuts reach the page and change nothing.
+    const before = await driver.execute("return [window.innerWidth, window.devicePixelRatio]");
+    const [id] = await waitFor("the main window", () => windowsTitled("Rirozu Control"));
+    run("xdotool", ["windowfocus", "--sync", id, "key", "--clearmodifiers", "ctrl+plus", "ctrl+equal", "ctrl+minus"]);
+    const keys = await waitFor("the keys", async () => {
+      const seen = await driver.execute("return window.probe.keys");
+      return seen.length >= 3 ? seen : null;
+    }, 10000);
+    assert.deepEqual(keys, ["ctrl++", "ctrl+=", "ctrl+-"]);
+    assert.deepEqual(await driver.execute("return [window.innerWidth, window.devicePixelRatio]"), before);
   } finally {
     await driver.stop();
   }
