@@ -35,3 +35,13 @@ fuzz: deps
 
 clean:
 	rm -rf build build-demo build-release dist
+
+# The real app under a virtual display: sign-in through a scripted browser and the rirozu:// route,
+# a menu preview, publishing and MailerLite; screenshots land in test-artifacts/demo/.
+demo-headless: build
+	RIROZU_HOST=$(CURDIR)/build/host/rirozu-control \
+	RIROZU_LOCAL_SERVICE=$(CURDIR)/build/local-service/rirozu-local-service \
+	RIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) RIROZU_TEST_ARTIFACTS=$(CURDIR)/test-artifacts/demo \
+	xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+	  npx vitest run -c tests/e2e/vitest.config.ts product -t "sign in through the browser"
+	@echo "Screenshots: test-artifacts/demo/"
