@@ -81,10 +81,19 @@ export function makeDesktopEnvironment() {
   return dirs;
 }
 
+function killGroup(child) {
+  try {
+    process.kill(-child.pid, 'SIGKILL');
+  } catch {
+    // Already ended.
+  }
+}
+
 export class WebDriverSession {
   static async start({ host = HOST, args = [], env }) {
     const port = await freePort();
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    // Its own process group: the host and WebKit's helpers inherit its pipes, and all of them end with it.
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
     let driverErrors = '';
     driver.stderr.on('data', (d) => (driverErrors += d));
     const base = `http://127.0.0.1:${port}`;
@@ -106,7 +115,7 @@ export class WebDriverSession {
     });
     const body = await response.json();
     if (!response.ok) {
-      driver.kill();
+      killGroup(driver);
       throw new Error(`session not created: ${JSON.stringify(body)} ${driverErrors}`);
     }
     const session = new WebDriverSession(base, body.value.sessionId, driver);
@@ -172,7 +181,7 @@ ${script}
     } catch {
       // The host may already be gone.
     }
-    this.driver.kill();
+    killGroup(this.driver);
   }
 }
 
