@@ -5,6 +5,7 @@
 
 #include <glob.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,7 +78,12 @@ void chooseWebRenderer() {
     if (!haveRenderNode) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 }
 
+// Only the primary instance starts up; a second launch just forwards its URLs over D-Bus, so
+// the web engine is touched here and not before registration.
 void startup(GtkApplication* app, gpointer) {
+    WebKitWebContext* context = webkit_web_context_get_default();
+    registerAssetScheme(context, hostConfig, hostConfig.activePolicy(kDevelopmentBuild));
+    if (automationMode) enableAutomation(context, hostConfig, app);
     installApplicationMenu(app, hostConfig);
 }
 
@@ -120,10 +126,8 @@ void run(int argc, char** argv) {
         fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(threadError)) + " (os error " +
               std::to_string(threadError) + ")");
 
-    // 4. The application from the record: asset scheme, menu, registration with the session.
-    WebKitWebContext* context = webkit_web_context_get_default();
-    registerAssetScheme(context, hostConfig, hostConfig.activePolicy(kDevelopmentBuild));
-    if (automationMode) enableAutomation(context, hostConfig, app);
+    // 4. The application from the record: registration with the session bus; "startup" then adds
+    // the asset scheme and the menu.
     g_signal_connect(app, "startup", G_CALLBACK(startup), nullptr);
     g_signal_connect(app, "activate", G_CALLBACK(activate), nullptr);
     GError* error = nullptr;
