@@ -62,12 +62,33 @@ void enableAutomation(WebKitWebContext* context, const HostConfig& config, GtkAp
 
 char loadMarkTag;
 
+void evaluateAndPrint(WebKitWebView* view, const char* script) {
+    webkit_web_view_evaluate_javascript(
+        view, script, -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (!value) {
+                std::printf("eval-result {\"error\":\"%s\"}\n", error ? error->message : "unknown");
+                if (error) g_error_free(error);
+            } else {
+                char* json = jsc_value_to_json(value, 0);
+                std::printf("eval-result %s\n", json ? json : "undefined");
+                g_free(json);
+                g_object_unref(value);
+            }
+            std::fflush(stdout);
+        },
+        nullptr);
+}
+
 void markFirstLoad(WebKitWebView* view) {
     if (!std::getenv("RIROZU_TEST_LOAD_MARK")) return;
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
                          if (event != WEBKIT_LOAD_FINISHED) return;
                          std::printf("load-finished\n");
                          std::fflush(stdout);
+                         if (const char* script = std::getenv("RIROZU_TEST_EVAL")) evaluateAndPrint(v, script);
                          g_signal_handlers_disconnect_matched(v, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                                               &loadMarkTag);
                      }),

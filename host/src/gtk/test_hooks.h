@@ -22,7 +22,8 @@ struct TestHooks {
 TestHooks takeTestHooks(std::vector<char*>& args);
 
 // With RIROZU_TEST_LOAD_MARK set, prints "load-finished" on stdout when the view's first load
-// completes, so tests and measurements can time start-up (test builds only; no-op otherwise).
+// completes, so tests and measurements can time start-up; with RIROZU_TEST_EVAL set as well, then
+// evaluates that script in the page and prints "eval-result <JSON>" (test builds only; no-op otherwise).
 void markFirstLoad(WebKitWebView* view);
 
 // Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise).

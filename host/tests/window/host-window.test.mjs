@@ -55,6 +55,26 @@ test("the main window opens centred at 1320x840, at least 720x620, shows the pag
   }
 });
 
+test("local storage written in one run is there in the next run", async () => {
+  const env = isolatedEnv({
+    RIROZU_TEST_LOAD_MARK: "1",
+    RIROZU_TEST_EVAL: "localStorage.getItem('persist-probe') ?? (localStorage.setItem('persist-probe', 'first run'), 'stored')",
+  });
+  for (const expected of ['"stored"', '"first run"']) {
+    const app = startProcess(host, [], env);
+    try {
+      const [id] = await waitFor("the main window", () => windowsTitled("Rirozu Control", app.child.pid));
+      const line = await waitFor("the page's answer", () => app.stdout.match(/^eval-result (.*)$/m)?.[1]);
+      assert.equal(line, expected);
+      // Closed the way a user closes it, so the engine writes its storage as it would for them.
+      run("xdotool", ["windowfocus", "--sync", id, "key", "--clearmodifiers", "ctrl+w"]);
+      assert.deepEqual(await exitWithin(app, 20000), { code: 0, signal: null });
+    } finally {
+      await app.stop();
+    }
+  }
+});
+
 // GtkApplication exports its actions on the session bus: the same actions the menu items trigger.
 const activateAction = (path, name) =>
   run("gdbus", ["call", "--session", "--dest", "com.rirozu.Control", "--object-path", path,
