@@ -33,6 +33,18 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	@scripts/fuzz --seconds $(FUZZ_SECONDS)
 
+# Bounded soak runs against one live host and one live stand-in (not part of `make test`):
+# 10,000 bridge round trips, 10,000 asset requests, 1,000 URL deliveries, then 200 clients for 60 s.
+# SOAK_BUILD names a build folder with test hooks (default: the test build).
+SOAK_BUILD ?= build
+soak: deps
+	@test -f $(SOAK_BUILD)/CMakeCache.txt || cmake -S . -B $(SOAK_BUILD) $(CMAKE_GEN) -DRIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) -DRIROZU_TEST_HOOKS=ON >/dev/null
+	@cmake --build $(SOAK_BUILD) -j $(JOBS) --target rirozu-control rirozu-local-service
+	RIROZU_HOST=$(abspath $(SOAK_BUILD))/host/rirozu-control \
+	RIROZU_LOCAL_SERVICE=$(abspath $(SOAK_BUILD))/local-service/rirozu-local-service \
+	xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+	  npx vitest run -c tests/soak/vitest.config.ts --reporter=verbose
+
 clean:
 	rm -rf build build-demo build-release dist
 
@@ -45,3 +57,16 @@ demo-headless: build
 	xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 	  npx vitest run -c tests/e2e/vitest.config.ts product -t "sign in through the browser"
 	@echo "Screenshots: test-artifacts/demo/"
+
+# Side-by-side performance figures (host, bare WebKitGTK, Chromium --app; serving, size, rendering,
+# polling, URL delivery) → bench/results.md. Own Release build folders; BENCH_RUNS, BENCH_POLL_SECONDS.
+BENCH_ORIGIN := http://127.0.0.1:47850
+bench: deps
+	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRIROZU_WERROR=OFF -DRIROZU_SERVICE_ORIGIN=$(BENCH_ORIGIN) -DRIROZU_TEST_HOOKS=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS) --target rirozu-control rirozu-local-service
+	@cmake -S . -B build-bench-release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRIROZU_WERROR=OFF -DRIROZU_SERVICE_ORIGIN=$(BENCH_ORIGIN) -DRIROZU_TEST_HOOKS=OFF >/dev/null
+	@cmake --build build-bench-release -j $(JOBS) --target rirozu-control
+	@cmake -S bench -B build-bench/bench $(CMAKE_GEN) -DRIROZU_BUILD=$(CURDIR)/build-bench -DRIROZU_SERVICE_ORIGIN=$(BENCH_ORIGIN) >/dev/null
+	@cmake --build build-bench/bench -j $(JOBS)
+	RIROZU_LOCAL_SERVICE=$(CURDIR)/build-bench/local-service/rirozu-local-service \
+	xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- npx vite-node bench/run.ts
