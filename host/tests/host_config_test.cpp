@@ -19,6 +19,7 @@ TEST(HostConfig, HoldsTheCompiledInSettings) {
     const HostConfig config = makeHostConfig(kTable, kIcon, "https://rirozu.com");
     EXPECT_EQ(config.productName, "Rirozu Control");
     EXPECT_EQ(config.version, "0.1.4");
+    EXPECT_EQ(config.identifier, "com.rirozu.Control");
     EXPECT_EQ(config.description, "Secure desktop control for Rirozu client websites");
     EXPECT_EQ(config.authors, "Rirozu");
     EXPECT_EQ(config.packageName, "vizodo-veruzez");

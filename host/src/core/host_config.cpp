@@ -15,7 +15,7 @@ HostConfig makeHostConfig(const AssetTable& assets, std::span<const std::uint8_t
     HostConfig config;
     config.productName = "Rirozu Control";
     config.version = "0.1.4";
-    config.identifier = "com.rirozu.Control";
+    config.identifier = std::string(kApplicationIdentifier);
     config.description = "Secure desktop control for Rirozu client websites";
     config.authors = "Rirozu";
     config.packageName = "vizodo-veruzez";

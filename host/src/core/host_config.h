@@ -75,6 +75,8 @@ struct HostConfig {
     }
 };
 
+// The application's identity towards the operating system (D-Bus name, desktop file, data folders).
+inline constexpr std::string_view kApplicationIdentifier = "com.rirozu.Control";
 inline constexpr std::string_view kAssetOrigin = "rirozu-app://localhost";
 inline constexpr std::string_view kAssetScheme = "rirozu-app";
 

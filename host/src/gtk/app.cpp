@@ -42,7 +42,6 @@ constexpr bool kDevelopmentBuild = false;
 #endif
 
 constexpr int kFatalStatus = 101;
-constexpr const char* kApplicationId = "com.rirozu.Control";
 
 // Filled once on the start-up thread, read-only afterwards; services get a reference before that.
 HostConfig hostConfig;
@@ -98,7 +97,7 @@ void run(int argc, char** argv) {
     chooseWebRenderer();
 
     // 1. The application, with URL arguments delivered through "open".
-    GtkApplication* app = gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_OPEN);
+    GtkApplication* app = gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN);
 
     // 2. The URL-scheme delivery service; it reads the configuration only once the loop runs.
 #ifdef RIROZU_HAVE_URL_DELIVERY
