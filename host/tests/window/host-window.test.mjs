@@ -123,7 +123,7 @@ function expectedDocumentPolicy() {
   ].join("; ");
 }
 
-test("in the real engine the served policy runs the module and hashed inline script and refuses the rest", async () => {
+test("in the real engine the served policy runs the module and hashed inline script and refuses the rest; zoom keys do nothing; Select All acts on the page", async () => {
   const driver = await startWebDriverSession(policyHost, isolatedEnv());
   try {
     await driver.navigate("rirozu-app://localhost/projects/42?x=1");
@@ -185,6 +185,12 @@ test("in the real engine the served policy runs the module and hashed inline scr
     }, 10000);
     assert.deepEqual(keys, ["ctrl++", "ctrl+=", "ctrl+-"]);
     assert.deepEqual(await driver.execute("return [window.innerWidth, window.devicePixelRatio]"), before);
+
+    // The Edit menu's commands act on the web view: Select All selects the page's text.
+    assert.equal(await driver.execute("return getSelection().toString()"), "");
+    activateAction("/com/rirozu/Control/window/1", "select-all");
+    const selected = await waitFor("the selection", () => driver.execute("return getSelection().toString()"), 10000);
+    assert.match(selected, /policy probe/);
   } finally {
     await driver.stop();
   }
