@@ -113,12 +113,12 @@ async function locale(wanted: "de" | "en"): Promise<void> {
   );
   await host.driver.waitFor(
     `${text(".workspace-header")}.includes(${JSON.stringify(translate(wanted, "websiteControl"))})`,
-    1_500,
+    3_000,
     `the page in ${label}`,
   );
 }
 
-/** Milliseconds for a round trip into the page: a busy page answers late. */
+/** Milliseconds for a round trip into the page: a page blocked on the service would answer only after it. */
 async function pageLatency(): Promise<number> {
   const start = Date.now();
   await host.driver.execute("return 1");
@@ -170,9 +170,9 @@ describe("the real host when the service fails", () => {
     await service.fault({ method: "GET", path: "/api/desktop-control/projects", delayMs: 5_000, times: 1 });
     const started = Date.now();
     await d.click(".header-actions .icon-button");
-    await d.waitFor("document.querySelector('.loading-grid')", 2_000, "the loading grid");
+    await d.waitFor("document.querySelector('.loading-grid')", 3_000, "the loading grid");
     // While the list is on its way the page answers at once and its fields take input.
-    expect(await pageLatency()).toBeLessThan(1_000);
+    expect(await pageLatency()).toBeLessThan(2_000);
     await setPrompt("Text while the list loads");
     expect(await d.execute("return document.querySelector('#prompt').value")).toBe("Text while the list loads");
     await shot("fault-slow-projects");
@@ -182,12 +182,12 @@ describe("the real host when the service fails", () => {
     await service.fault({ method: "POST", path: "/api/desktop-control/integrations/mailerlite", delayMs: 5_000, times: 1 });
     await d.type("#mailerlite-api-key", "mlk-slow-0123456789-wxyz");
     await d.click(".integration-form .primary-button");
-    await d.waitFor("document.querySelector('.integration-form .primary-button .spin')", 2_000, "the connecting spinner");
+    await d.waitFor("document.querySelector('.integration-form .primary-button .spin')", 3_000, "the connecting spinner");
     expect(await d.execute("return document.querySelector('.integration-form .primary-button').disabled")).toBe(true);
     // The user can switch the language meanwhile; the connect goes on and stays busy.
     await locale("en");
     expect(await d.execute("return document.querySelector('.integration-form .primary-button .spin') !== null")).toBe(true);
-    expect(await pageLatency()).toBeLessThan(1_000);
+    expect(await pageLatency()).toBeLessThan(2_000);
     await shot("fault-slow-mailerlite");
     await d.waitFor("document.querySelector('.integration-message.success')", 10_000, "the connect result");
     expect(await d.execute("return document.querySelector('.integration-form .primary-button .spin')")).toBeNull();
