@@ -18,7 +18,9 @@ ExternalProject_Add(host_fuzz_targets
   BINARY_DIR ${RIROZU_FUZZ_DIR}
   CMAKE_ARGS -DCMAKE_C_COMPILER=${RIROZU_FUZZ_CLANG} -DCMAKE_CXX_COMPILER=${RIROZU_FUZZ_CLANGXX}
              -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${RIROZU_FUZZ_DIR} -j 2
+  # A core that clang cannot build fails the fuzz tests (their programs are removed), not the whole build.
+  BUILD_COMMAND sh -c "\"$0\" --build \"$1\" -j 2 || (rm -f \"$1\"/fuzz_* && echo 'host fuzz targets did not build: their tests fail' >&2)"
+                ${CMAKE_COMMAND} ${RIROZU_FUZZ_DIR}
   INSTALL_COMMAND ""
   # The core's sources live outside this step's view; the inner build tracks them itself.
   BUILD_ALWAYS ON)

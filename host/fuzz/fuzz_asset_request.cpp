@@ -122,7 +122,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (named != table.byKey.end() && !named->second->damaged) FUZZ_CHECK(served == named->second);
   }
 
+  // A table whose entry document is damaged answers everything with the error text, never with its bytes.
+  static const Table broken = [] {
+    Table t = makeTable();
+    for (auto& entry : t.entries) {
+      if (entry.key == "/index.html") entry.brotli = entry.brotli.first(entry.brotli.size() - 1);
+    }
+    t.table = {t.entries, t.scriptHashes};
+    return t;
+  }();
+  const std::string url = std::string(kOrigin) + "/nothing/" + std::string(input);
+  const rirozu::AssetResponse failed = rirozu::answerAssetRequest(broken.table, policy, kOrigin, url);
+  FUZZ_CHECK(failed.status == 500);
+  FUZZ_CHECK(std::string(failed.body.begin(), failed.body.end()) ==
+             "asset not found: " + rirozu::requestPath(url, kOrigin));
+  FUZZ_CHECK(failed.header("Content-Type") == "text/plain");
+  FUZZ_CHECK(failed.header("Access-Control-Allow-Origin") == std::string(kOrigin));
+  FUZZ_CHECK(!failed.header("Content-Security-Policy"));
+
   // The table's own decoder on arbitrary bytes: damaged input is refused, never read past.
   (void)rirozu::decompressBrotli(std::span<const std::uint8_t>(data, size));
+
+  // Media types: the extension decides for the page's three kinds, the bytes (read within bounds) for the rest.
+  const std::span<const std::uint8_t> bytes(data, size);
+  const std::string type = rirozu::mediaTypeFor(input, bytes);
+  FUZZ_CHECK(!type.empty());
+  FUZZ_CHECK(rirozu::mediaTypeFor(std::string(input) + ".js", bytes) == "text/javascript");
+  FUZZ_CHECK(rirozu::mediaTypeFor("/x/" + std::string(input.substr(0, input.find_first_of("./"))), {}) ==
+             "application/octet-stream");
   return 0;
 }
