@@ -23,7 +23,7 @@ export class WebDriverSession {
     readonly id: string,
   ) {}
 
-  static async create(endpoint: string, capabilities: object, timeoutMs = 30_000): Promise<WebDriverSession> {
+  static async create(endpoint: string, capabilities: object, timeoutMs = 90_000): Promise<WebDriverSession> {
     const value = await send(endpoint, "POST", "/session", { capabilities: { alwaysMatch: capabilities } }, timeoutMs);
     return new WebDriverSession(endpoint, (value as { sessionId: string }).sessionId);
   }
