@@ -53,9 +53,10 @@ function difference(a: string, b: string): number {
 
 async function close(app: ChildProcess, window: string): Promise<void> {
   const ended = new Promise((r) => app.once("exit", r));
-  x("windowclose", window);
-  await Promise.race([ended, sleep(10_000)]);
-  expect(app.exitCode ?? app.signalCode, "closing the window ends the application").not.toBeNull();
+  x("windowfocus", "--sync", window);
+  x("key", "--window", window, "ctrl+w");
+  await Promise.race([ended, sleep(15_000)]);
+  expect(app.exitCode, "closing the window ends the application").toBe(0);
 }
 
 test("the language chosen in one run is still there in the next run", async () => {
