@@ -54,7 +54,7 @@ function difference(a: string, b: string): number {
 async function close(app: ChildProcess, window: string): Promise<void> {
   const ended = new Promise((r) => app.once("exit", r));
   x("windowfocus", "--sync", window);
-  x("key", "--window", window, "ctrl+w");
+  x("key", "ctrl+w");
   await Promise.race([ended, sleep(15_000)]);
   expect(app.exitCode, "closing the window ends the application").toBe(0);
 }
