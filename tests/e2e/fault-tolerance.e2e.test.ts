@@ -2,12 +2,11 @@
 // answers 200 with a body that is not what it claims. The app must say so in its own words, keep
 // working, and recover without being restarted.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startLocalService, type FaultRule, type LocalService } from "../support/local-service";
-import { startRealHost, removeDesktop, type RealHost } from "../support/real-host";
+import { startRealHost, removeDesktop, waitForHostGone, type RealHost } from "../support/real-host";
 import { translate } from "../../page/workspace/catalogue";
 
 const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
@@ -29,23 +28,12 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await host?.stop();
-  await hostGone();
+  await waitForHostGone();
   if (host) removeDesktop(host.home);
   await service?.stop();
   expect(existsSync("/.flatpak-info")).toBe(false);
 });
 
-/** Waits until no host owns the application's bus name, so the next suite's host starts as the primary instance. */
-async function hostGone(): Promise<void> {
-  const deadline = Date.now() + 10_000;
-  while (Date.now() < deadline) {
-    const owned = execFileSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-      "--method", "org.freedesktop.DBus.NameHasOwner", "com.rirozu.Control"]).toString();
-    if (owned.includes("false")) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error("the host still owns its bus name 10 s after it was closed");
-}
 
 const text = (css: string) => `(document.querySelector(${JSON.stringify(css)})?.textContent ?? "")`;
 const banner = () => host.driver.execute<string>(`return ${text(".error-banner")}`);

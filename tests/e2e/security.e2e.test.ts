@@ -2,14 +2,14 @@
 // that try to become shell words or options on their way to the browser, and secrets that must
 // leave no trace in files, logs or storage after a whole session.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { spawn, type ChildProcess } from "node:child_process";
 import { createServer, type Server } from "node:http";
 import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer as createNetServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { prepareDesktop, removeDesktop, xdgEnvironment } from "../support/real-host";
+import { prepareDesktop, removeDesktop, waitForHostGone, xdgEnvironment } from "../support/real-host";
 import { WebDriverSession } from "../support/webdriver";
 
 const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
@@ -75,23 +75,12 @@ afterAll(async () => {
   service?.kill("SIGTERM");
   foreign?.close();
   await new Promise((r) => setTimeout(r, 200));
-  await hostGone();
+  await waitForHostGone();
   if (home) removeDesktop(home);
   rmSync(logs, { recursive: true, force: true });
   expect(existsSync("/.flatpak-info")).toBe(false);
 });
 
-/** Waits until no host owns the application's bus name, so the next suite's host starts as the primary instance. */
-async function hostGone(): Promise<void> {
-  const deadline = Date.now() + 10_000;
-  while (Date.now() < deadline) {
-    const owned = execFileSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-      "--method", "org.freedesktop.DBus.NameHasOwner", "com.rirozu.Control"]).toString();
-    if (owned.includes("false")) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error("the host still owns its bus name 10 s after it was closed");
-}
 
 async function startLoggedService(): Promise<ChildProcess> {
   const out = openSync(serviceLog, "a");

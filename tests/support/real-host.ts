@@ -122,9 +122,26 @@ export async function startRealHost(options: RealHostOptions = {}): Promise<Real
     stop: async () => {
       await driver.close();
       driverProcess.kill();
-      await new Promise((r) => setTimeout(r, 200));
+      await waitForHostGone();
     },
   };
+}
+
+/**
+ * Waits until no host owns the application's bus name, so that the next host starts as the
+ * primary instance instead of handing its start over to one that is still closing.
+ */
+export async function waitForHostGone(timeoutMs = 10_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const owned = execFileSync("gdbus", [
+      "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+      "--method", "org.freedesktop.DBus.NameHasOwner", "com.rirozu.Control",
+    ]).toString();
+    if (owned.includes("false")) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`the host still owns its bus name ${timeoutMs} ms after it was closed`);
 }
 
 export function removeDesktop(home: string): void {
