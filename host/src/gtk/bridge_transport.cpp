@@ -18,6 +18,17 @@ namespace rirozu::gtk {
 
 namespace {
 
+// The bridge belongs to the origin the main window shows: the asset origin, or in a development
+// build the development server.
+std::string pageOrigin(const HostConfig& config) {
+#ifdef RIROZU_DEV_SERVER
+  return config.development.serverUrl();
+#else
+  return config.assetOrigin;
+#endif
+}
+
+
 // The page's own world never sees these: the handler lives in the isolated world only.
 constexpr const char* kWorldName = "rirozu-bridge";
 constexpr const char* kHandlerName = "rirozuBridge";
@@ -106,7 +117,7 @@ class ViewBridge {
     };
     // The isolated world only relays for our own top-level document; the address of the view is checked
     // again here so that nothing else can act through this handler.
-    if (originOf(webkit_web_view_get_uri(self->view_)) != self->config_.assetOrigin) {
+    if (originOf(webkit_web_view_get_uri(self->view_)) != pageOrigin(self->config_)) {
       answer({false, "the host bridge refused a message that does not come from the application's page"});
       return TRUE;
     }
@@ -135,7 +146,7 @@ class ViewBridge {
 };
 
 std::string renderScript(const char* source, const HostConfig& config) {
-  return fillScriptTemplate(source, {{"ASSET_ORIGIN", config.assetOrigin},
+  return fillScriptTemplate(source, {{"ASSET_ORIGIN", pageOrigin(config)},
                                      {"HANDLER_NAME", kHandlerName},
                                      {"EMIT_FUNCTION", kEmitFunction},
                                      {"REQUEST_EVENT", "rirozu-bridge-request"},
@@ -146,7 +157,7 @@ std::string renderScript(const char* source, const HostConfig& config) {
 void addScript(WebKitUserContentManager* contentManager, const char* source, const HostConfig& config,
                const char* world) {
   std::string text = renderScript(source, config);
-  std::string allowed = config.assetOrigin + "/*";
+  std::string allowed = pageOrigin(config) + "/*";
   const char* const allowList[] = {allowed.c_str(), nullptr};
   std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
       world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
