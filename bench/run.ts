@@ -111,6 +111,7 @@ function isolatedHome(): { home: string; env: NodeJS.ProcessEnv } {
 
 /** Starts a WebKit program that prints "load-finished"; resolves with the time to it (ms). */
 async function webkitStart(exe: string, args: string[], extraEnv: NodeJS.ProcessEnv = {}) {
+  // Each run gets its own XDG folders; a renderer choice comes from the caller only.
   const { home, env } = isolatedHome();
   const start = performance.now();
   const child = spawn(exe, args, { env: { ...env, ...extraEnv, RIROZU_TEST_LOAD_MARK: "1" }, stdio: ["ignore", "pipe", "ignore"] });
@@ -582,28 +583,33 @@ async function delivery(): Promise<void> {
 
 /** Engine settings that may lower memory, tried on the bare program side by side (same rounds). */
 async function tuning(): Promise<void> {
-  const variants: [string, string[]][] = [
-    ["defaults", []],
-    ["cache model document viewer", ["document-viewer"]],
-    ["hardware acceleration never", ["no-acceleration"]],
-    ["both", ["document-viewer", "no-acceleration"]],
+  // Without a GPU (as under Xvfb) GTK's default GL renderer runs on Mesa's software rasteriser in
+  // the UI process; the cairo renderer is the other candidate measured here.
+  const cairo = { GSK_RENDERER: "cairo" };
+  const variants: [string, string, string[], NodeJS.ProcessEnv][] = [
+    ["bare program", BASELINE, [DIST], {}],
+    ["bare program, cache model document viewer", BASELINE, [DIST, "document-viewer"], {}],
+    ["bare program, hardware acceleration never", BASELINE, [DIST, "no-acceleration"], {}],
+    ["bare program, GSK_RENDERER=cairo", BASELINE, [DIST], cairo],
+    ["host", HOST, [], {}],
+    ["host, GSK_RENDERER=cairo", HOST, [], cairo],
   ];
   const ms = variants.map(() => [] as number[]);
   const mib = variants.map(() => [] as number[]);
   const loads: string[] = [];
   for (let i = 0; i < RUNS; i++) {
     loads.push(load());
-    for (const [k, [, words]] of variants.entries()) {
-      const run = await webkitStart(BASELINE, [DIST, ...words]);
+    for (const [k, [, exe, args, env]] of variants.entries()) {
+      const run = await webkitStart(exe, args, env);
       await sleep(1000);
       mib[k].push(pssMiB(run.child.pid!).mib);
       ms[k].push(run.ms);
       await run.stop();
     }
   }
-  out(`## 7. Engine settings on the bare WebKitGTK program (median of ${RUNS}; load: ${loads.join(" | ")})`);
+  out(`## 7. Settings that may lower memory (median of ${RUNS}; load: ${loads.join(" | ")})`);
   out();
-  out("| setting | start-up ms | PSS MiB after load | PSS vs defaults |");
+  out("| program, setting | start-up ms | PSS MiB after load | PSS vs bare program |");
   out("|---|---|---|---|");
   for (const [k, [name]] of variants.entries()) {
     out(`| ${name} | ${fmt(median(ms[k]))} | ${fmt(median(mib[k]), 1)} | ${fmt(median(mib[k]) / median(mib[0]), 2)} |`);
