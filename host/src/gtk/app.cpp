@@ -70,11 +70,15 @@ void activate(GtkApplication* app, gpointer) {
 
 // WebKit's DMA-BUF renderer needs a DRM render node; without one (no GPU, virtual displays) the
 // web view stays blank, so the host falls back to WebKit's shared-memory path unless told otherwise.
+// Without a GPU, GTK's GL renderer runs on a software rasteriser that costs ~110 MiB and ~1 s at
+// start; the cairo renderer draws the same window for far less.
 void chooseWebRenderer() {
     glob_t nodes{};
     const bool haveRenderNode = glob("/dev/dri/renderD*", 0, nullptr, &nodes) == 0 && nodes.gl_pathc > 0;
     globfree(&nodes);
-    if (!haveRenderNode) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    if (haveRenderNode) return;
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
 }
 
 // Only the primary instance starts up; a second launch just forwards its URLs over D-Bus, so
