@@ -62,9 +62,9 @@ demo-headless: build
 # polling, URL delivery) → bench/results.md. Own Release build folders; BENCH_RUNS, BENCH_POLL_SECONDS.
 BENCH_ORIGIN := http://127.0.0.1:47850
 bench: deps
-	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRIROZU_WERROR=OFF -DRIROZU_SERVICE_ORIGIN=$(BENCH_ORIGIN) -DRIROZU_TEST_HOOKS=ON >/dev/null
+	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRIROZU_SERVICE_ORIGIN=$(BENCH_ORIGIN) -DRIROZU_TEST_HOOKS=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS) --target rirozu-control rirozu-local-service
-	@cmake -S . -B build-bench-release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRIROZU_WERROR=OFF -DRIROZU_SERVICE_ORIGIN=$(BENCH_ORIGIN) -DRIROZU_TEST_HOOKS=OFF >/dev/null
+	@cmake -S . -B build-bench-release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRIROZU_SERVICE_ORIGIN=$(BENCH_ORIGIN) -DRIROZU_TEST_HOOKS=OFF >/dev/null
 	@cmake --build build-bench-release -j $(JOBS) --target rirozu-control
 	@cmake -S bench -B build-bench/bench $(CMAKE_GEN) -DRIROZU_BUILD=$(CURDIR)/build-bench -DRIROZU_SERVICE_ORIGIN=$(BENCH_ORIGIN) >/dev/null
 	@cmake --build build-bench/bench -j $(JOBS)
