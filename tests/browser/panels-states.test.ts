@@ -481,7 +481,7 @@ describe("language", () => {
         "MENÜFOTO (OPTIONAL)",
       ]);
       expect(await page.locator(".prompt-footer > span").innerText()).toBe("5 / 3,000");
-      const cells = await page.locator(".diff-row:not(.diff-header) > *").allInnerTexts();
+      const cells = await page.locator(".diff-row:not(.diff-header) > *").allTextContents();
       expect(cells).toEqual(["Menütitel", "Mittagstisch KW 10", "Mittagstisch KW 11", "Preis", "12.5", "13", "Note", "Leer", "Vegan on request"]);
       expect(await page.locator(".preview-panel .status-badge").innerText()).toBe("BEREIT ZUR FREIGABE");
       // The reload brought the list's record back, which is not connected.
