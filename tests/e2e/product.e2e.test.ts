@@ -110,6 +110,7 @@ describe("the real host against the local service", () => {
     await d.waitFor("document.querySelector('.draft-panel, .processing')", 10_000, "the pending draft");
     await d.waitFor("document.querySelector('.diff-table')", 20_000, "the ready preview");
     await d.waitFor("document.querySelector('.diff-table [role=row] + [role=row]')", 5_000, "diff rows");
+    await d.execute("document.querySelector('.preview-panel').scrollIntoView({ block: 'start' })");
     await shot(host, "3-preview");
 
     // The menu photo went to the preparation endpoint before the draft was created.
