@@ -21,11 +21,7 @@
 #include "gtk/main_window.h"
 #include "gtk/scheme_handler.h"
 #include "gtk/test_hooks.h"
-
-#if __has_include("gtk/url_delivery.h")
 #include "gtk/url_delivery.h"
-#define RIROZU_HAVE_URL_DELIVERY 1
-#endif
 
 #ifndef RIROZU_SERVICE_ORIGIN
 #error "RIROZU_SERVICE_ORIGIN must be defined by the build"
@@ -104,15 +100,7 @@ void run(int argc, char** argv) {
     GtkApplication* app = gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN);
 
     // 2. The URL-scheme delivery service; it reads the configuration only once the loop runs.
-#ifdef RIROZU_HAVE_URL_DELIVERY
     connectUrlDelivery(app, hostConfig);
-#else
-    // Until the delivery service exists, an "open" request just brings up the window.
-    g_signal_connect(app, "open", G_CALLBACK(+[](GApplication* a, GFile**, gint, gchar*, gpointer) {
-                         g_application_activate(a);
-                     }),
-                     nullptr);
-#endif
 
     // 3. The configuration record, built on a thread with an 8 MiB stack.
     const int threadError = runOnStartupThread(

@@ -3,13 +3,9 @@
 #include <memory>
 
 #include "gtk/app_menu.h"
+#include "gtk/bridge_transport.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/window_placement.h"
-
-#if __has_include("gtk/bridge_transport.h")
-#include "gtk/bridge_transport.h"
-#define RIROZU_HAVE_BRIDGE 1
-#endif
 
 namespace rirozu::gtk {
 
@@ -55,11 +51,7 @@ GtkWindow* createMainWindow(GtkApplication* app, const HostConfig& config, const
     theWebView = WEBKIT_WEB_VIEW(view);
     gtk_window_set_child(GTK_WINDOW(window), view);
 
-#ifdef RIROZU_HAVE_BRIDGE
     installBridge(contentManager.get(), theWebView, config);
-#else
-    // The bridge (hostBridge and link interception) is installed here once its transport exists.
-#endif
 
     installWindowActions(GTK_WINDOW(window), theWebView);
     applyWindowIcon(GTK_WINDOW(window), config.windowIconRgba, config.windowIconSize);
