@@ -31,7 +31,11 @@ test("the main window opens centred at 1320x840, at least 720x620, shows the pag
     assert.deepEqual(geometry, {
       x: Math.floor((screen.width - 1320) / 2), y: Math.floor((screen.height - 840) / 2), width: 1320, height: 840,
     });
-    const props = run("xprop", ["-id", id, "WM_NAME", "WM_NORMAL_HINTS", "_NET_WM_ICON"]);
+    // GTK fills in the size hints a moment after the window appears; wait until they are set.
+    const props = await waitFor("the window's minimum-size hint", () => {
+      const text = run("xprop", ["-id", id, "WM_NAME", "WM_NORMAL_HINTS", "_NET_WM_ICON"]);
+      return /program specified minimum size/.test(text) ? text : null;
+    }, 15000);
     assert.match(props, /WM_NAME\(\w+\) = "Rirozu Control"/);
     assert.match(props, /program specified minimum size: 720 by 620/);
     assert.doesNotMatch(props, /maximum size/);
