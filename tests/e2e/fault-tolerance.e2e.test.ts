@@ -2,36 +2,31 @@
 // answers 200 with a body that is not what it claims. The app must say so in its own words, keep
 // working, and recover without being restarted.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { startLocalService, type FaultRule, type LocalService } from "../support/local-service";
-import { startRealHost, removeDesktop, waitForHostGone, type RealHost } from "../support/real-host";
+import { artifactsDir, startAutomatedHost, type AutomatedHost } from "../support/host-kit";
 import { translate } from "../../page/workspace/catalogue";
 
 const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const port = Number(new URL(origin).port);
-const artifacts = process.env.RIROZU_TEST_ARTIFACTS ?? join(dirname(fileURLToPath(import.meta.url)), "../../test-artifacts/e2e");
+const artifacts = artifactsDir("e2e");
 const PNG_1x1 =
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 const NETWORK_DE = translate("de", "network");
 
 let service: LocalService;
-let host: RealHost;
+let host: AutomatedHost;
 
 beforeAll(async () => {
-  mkdirSync(artifacts, { recursive: true });
   service = await startLocalService({ port, control: true, draftStepMs: 200 });
-  host = await startRealHost({ browserMode: "approve" });
+  host = await startAutomatedHost({ browserMode: "approve" });
   await host.driver.waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 20_000, "the sign-in screen");
 });
 
 afterAll(async () => {
   await host?.stop();
-  await waitForHostGone();
-  if (host) removeDesktop(host.home);
   await service?.stop();
-  expect(existsSync("/.flatpak-info")).toBe(false);
 });
 
 

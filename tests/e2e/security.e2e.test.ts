@@ -1,21 +1,18 @@
-// The product page's defences in the real engine: what its served policy refuses and allows, URLs
-// that try to become shell words or options on their way to the browser, and secrets that must
-// leave no trace in files, logs or storage after a whole session.
+// The product page's defences in the real engine: what its served policy refuses and allows, and
+// secrets that must leave no trace in files, logs, storage or the browser's environment after a
+// whole session. URLs that try to become shell words or options on their way to the browser are
+// checked with the opener, in tests/host/bridge/opener.test.ts.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { spawn, type ChildProcess } from "node:child_process";
 import { createServer, type Server } from "node:http";
-import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { createServer as createNetServer } from "node:net";
+import { closeSync, existsSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { prepareDesktop, removeDesktop, waitForHostGone, xdgEnvironment } from "../support/real-host";
-import { WebDriverSession } from "../support/webdriver";
+import { join } from "node:path";
+import { artifactsDir, startAutomatedHost, waitFor, type AutomatedHost, type WebDriverSession } from "../support/host-kit";
 
 const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
-const hostExe = process.env.RIROZU_HOST ?? "";
 const serviceExe = process.env.RIROZU_LOCAL_SERVICE ?? "";
-const artifacts = process.env.RIROZU_TEST_ARTIFACTS ?? join(dirname(fileURLToPath(import.meta.url)), "../../test-artifacts/e2e");
+const artifacts = artifactsDir("e2e");
 const MAILERLITE_KEY = "mlk-audit-5c1e7a9b2d-77f0";
 const LOCALE_KEY = "zavere-zuzezod-uzuroz";
 const PNG_1x1 = Buffer.from(
@@ -29,8 +26,7 @@ const serviceLog = join(logs, "local-service.log");
 const hostLog = join(logs, "host.log");
 
 let service: ChildProcess;
-let home: string;
-let driverProcess: ChildProcess;
+let host: AutomatedHost;
 let d: WebDriverSession;
 // A server on another loopback port: an origin the policy does not name, which counts what reaches it.
 let foreign: Server;
@@ -38,7 +34,6 @@ let foreignOrigin: string;
 const foreignHits: string[] = [];
 
 beforeAll(async () => {
-  mkdirSync(artifacts, { recursive: true });
   foreign = createServer((request, response) => {
     foreignHits.push(request.url ?? "");
     response.setHeader("Access-Control-Allow-Origin", "*");
@@ -54,33 +49,17 @@ beforeAll(async () => {
   foreignOrigin = `http://127.0.0.1:${(foreign.address() as { port: number }).port}`;
 
   service = await startLoggedService();
-  home = prepareDesktop(hostExe);
-  writeFileSync(join(home, "browser-mode"), "approve");
-  const env = xdgEnvironment(home);
-  const port = await freePort();
-  const out = openSync(hostLog, "a");
-  driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", out, out] });
-  closeSync(out);
-  const endpoint = `http://127.0.0.1:${port}`;
-  await waitUntil(async () => (await fetch(`${endpoint}/status`).catch(() => null))?.ok === true, 10_000, "WebKitWebDriver");
-  d = await WebDriverSession.create(endpoint, {
-    "webkitgtk:browserOptions": { binary: hostExe, args: ["--automation"] },
-  });
+  host = await startAutomatedHost({ browserMode: "approve", log: hostLog });
+  d = host.driver;
   await d.waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 20_000, "the sign-in screen");
 });
 
 afterAll(async () => {
-  await d?.close();
-  driverProcess?.kill();
+  await host?.stop();
   service?.kill("SIGTERM");
   foreign?.close();
-  await new Promise((r) => setTimeout(r, 200));
-  await waitForHostGone();
-  if (home) removeDesktop(home);
   rmSync(logs, { recursive: true, force: true });
-  expect(existsSync("/.flatpak-info")).toBe(false);
 });
-
 
 async function startLoggedService(): Promise<ChildProcess> {
   const out = openSync(serviceLog, "a");
@@ -89,7 +68,7 @@ async function startLoggedService(): Promise<ChildProcess> {
     stdio: ["pipe", out, out],
   });
   closeSync(out);
-  await waitUntil(() => readFileSync(serviceLog, "utf8").includes(`listening on ${origin}`), 10_000, "the stand-in");
+  await waitFor("the stand-in", () => readFileSync(serviceLog, "utf8").includes(`listening on ${origin}`), 10_000, 50);
   return child;
 }
 
@@ -103,29 +82,6 @@ async function control(path: string, body: unknown = {}): Promise<unknown> {
   return response.json().catch(() => null);
 }
 
-function freePort(): Promise<number> {
-  return new Promise((done) => {
-    const server = createNetServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address() as { port: number };
-      server.close(() => done(port));
-    });
-  });
-}
-
-async function waitUntil(check: () => boolean | Promise<boolean>, timeoutMs: number, what: string): Promise<void> {
-  const deadline = Date.now() + timeoutMs;
-  while (!(await check())) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-function browserLog(): string[] {
-  const file = join(home, "browser.log");
-  return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : [];
-}
-
 function filesUnder(dir: string): { path: string; content: string }[] {
   if (!existsSync(dir)) return [];
   return readdirSync(dir, { recursive: true, encoding: "utf8" })
@@ -134,18 +90,9 @@ function filesUnder(dir: string): { path: string; content: string }[] {
     .map((path) => ({ path, content: readFileSync(path).toString("latin1") }));
 }
 
-// Runs an async function body in the page and returns its result.
-function inPage<T>(body: string, ...args: unknown[]): Promise<T> {
-  return d.executeAsync<T>(
-    `const done = arguments[arguments.length - 1];
-     (async (args) => { ${body} })([...arguments].slice(0, -1)).then(done, (e) => done({ failed: String(e) }));`,
-    ...args,
-  );
-}
-
 describe("the product page under its served policy, in the real engine", () => {
   test("the served policy says what the page may do, and nothing more", async () => {
-    const policy = await inPage<string>(
+    const policy = await d.run<string>(
       `const r = await fetch("/index.html", { cache: "no-store" }); return r.headers.get("content-security-policy");`,
     );
     const directives = new Map(
@@ -165,7 +112,7 @@ describe("the product page under its served policy, in the real engine", () => {
   });
 
   test("inline script, handler attributes, eval, new Function and string timers are refused; style attributes apply", async () => {
-    const result = await inPage<Record<string, unknown>>(`
+    const result = await d.run<Record<string, unknown>>(`
       const violations = [];
       document.addEventListener("securitypolicyviolation", (e) => violations.push(e.effectiveDirective));
       const evalError = (f) => { try { f(); return "ran"; } catch (e) { return e.name; } };
@@ -216,7 +163,7 @@ describe("the product page under its served policy, in the real engine", () => {
 
   test("a foreign origin gets no fetch, image, font or frame request, while the service and data: images are allowed", async () => {
     foreignHits.length = 0;
-    const result = await inPage<Record<string, unknown>>(
+    const result = await d.run<Record<string, unknown>>(
       `const [foreign, service] = args;
       const violations = [];
       document.addEventListener("securitypolicyviolation", (e) => violations.push(e.effectiveDirective));
@@ -263,39 +210,6 @@ describe("the product page under its served policy, in the real engine", () => {
   });
 });
 
-describe("URLs handed to the browser are never read as shell words or options", () => {
-  test("metacharacters reach the browser unchanged; a leading '-' is refused", async () => {
-    const canary = join(home, "pwned");
-    const inScope = [
-      `https://example.com/a;touch\${IFS}${canary}`,
-      `https://example.com/$(touch\${IFS}${canary})`,
-      "https://example.com/`id`|cat&x='1'\"2\">out<in",
-      `mailto:-oProxyCommand=touch\${IFS}${canary}@example.com`,
-      "tel:;rm${IFS}-rf${IFS}~",
-      "http://--help/",
-    ];
-    const outOfScope = ["-https://example.com/", "--version", "-oProxyCommand=id", " https://example.com/"];
-    const before = browserLog().length;
-    const answers = await inPage<unknown[]>(
-      `const out = [];
-      for (const url of args[0]) {
-        try { out.push({ ok: await hostBridge.call("open_external", { url }) }); } catch (e) { out.push({ refused: String(e) }); }
-      }
-      return out;`,
-      [...inScope, ...outOfScope],
-    );
-    expect(answers).toEqual([
-      ...inScope.map(() => ({ ok: null })),
-      ...outOfScope.map((url) => ({ refused: `Not allowed to open url ${url}` })),
-    ]);
-    await waitUntil(() => browserLog().length >= before + inScope.length, 10_000, "the browser");
-    await new Promise((r) => setTimeout(r, 800));
-    // One browser start per URL, each receiving the whole URL as its single argument.
-    expect(browserLog().slice(before)).toEqual(inScope);
-    expect(existsSync(canary)).toBe(false);
-  });
-});
-
 describe("after sign-in, publish and MailerLite connect, secrets leave no trace", () => {
   test("no file of the app, no log and no artifact holds a secret; localStorage holds only the language", async () => {
     await d.click(".sign-in-button");
@@ -338,18 +252,23 @@ describe("after sign-in, publish and MailerLite connect, secrets leave no trace"
     expect(mailerlite.body).toContain(MAILERLITE_KEY); // the key did travel, so its absence below means something
 
     // Only the protocol may carry them: the state went out in the login URL, the code came back in the callback.
-    const login = browserLog().find((url) => url.includes("/login?"))!;
+    const login = host.desktop.browser.urls().find((url) => url.includes("/login?"))!;
     expect(login).toContain(state);
     expect(login).not.toContain(codeVerifier);
 
     await new Promise((r) => setTimeout(r, 300));
+    // The browser's arguments carry the state by protocol; the environment it was started with must not.
+    const browserEnvironments = host.desktop.browser.starts().map((start) => join(start.record, "environ"));
+    expect(browserEnvironments.length).toBeGreaterThan(0);
     const audited = [
-      ...["data", "cache", "config"].flatMap((dir) => filesUnder(join(home, dir))),
+      ...(["data", "cache", "config"] as const).flatMap((dir) => filesUnder(host.desktop.dir(dir))),
+      ...browserEnvironments.map((path) => ({ path, content: readFileSync(path).toString("latin1") })),
       ...filesUnder(logs),
       ...filesUnder(artifacts),
     ];
     expect(audited.some((f) => f.path === serviceLog)).toBe(true);
-    expect(audited.some((f) => f.path.startsWith(join(home, "data")))).toBe(true);
+    expect(audited.some((f) => f.path === hostLog)).toBe(true);
+    expect(audited.some((f) => f.path.startsWith(host.desktop.dir("data")))).toBe(true);
     const leaks = audited.flatMap((file) =>
       Object.entries(secrets)
         .filter(([, value]) => file.content.includes(value))

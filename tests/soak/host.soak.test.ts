@@ -1,86 +1,28 @@
 // One running host under a long, bounded load: bridge round trips, asset requests and URL deliveries
 // from the operating system's route. Nothing may fail, and the host's memory must settle.
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { execFile } from "node:child_process";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
-import { join } from "node:path";
-import { promisify } from "node:util";
-import { startRealHost, removeDesktop, type RealHost } from "../support/real-host";
+import { existsSync } from "node:fs";
+import { openInApplication, residentKiBByName, startAutomatedHost, type AutomatedHost } from "../support/host-kit";
 
-const run = promisify(execFile);
 const BRIDGE_TRIPS = Number(process.env.SOAK_BRIDGE_TRIPS ?? 10_000);
 const ASSET_REQUESTS = Number(process.env.SOAK_ASSET_REQUESTS ?? 10_000);
 const DELIVERIES = Number(process.env.SOAK_DELIVERIES ?? 1_000);
 const RSS_LIMIT_KB = 5 * 1024;
 
-let host: RealHost;
+let host: AutomatedHost;
 
 beforeAll(async () => {
-  host = await startRealHost();
+  host = await startAutomatedHost();
   await host.driver.waitFor("document.querySelector('.sign-in-button') && window.hostBridge", 20_000, "the page");
 });
 
 afterAll(async () => {
   await host?.stop();
-  if (host) removeDesktop(host.home);
 });
-
-/** The host process of this run: our executable, started with this run's private data folder. */
-function hostPid(): number {
-  const exe = process.env.RIROZU_HOST!;
-  const marker = `XDG_DATA_HOME=${join(host.home, "data")}\0`;
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const argv0 = readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0")[0];
-      if (argv0 === exe && readFileSync(`/proc/${entry}/environ`, "utf8").includes(marker)) return Number(entry);
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  throw new Error("host process not found");
-}
-
-/** The host and every process below it (WebKit's helpers, some inside their sandbox), by name, with resident size in kB. */
-function residentSizes(pid: number): Record<string, number> {
-  const parents = new Map<number, number>();
-  const names = new Map<number, string>();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-      names.set(Number(entry), stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")));
-    } catch {
-      // gone
-    }
-  }
-  const below = (p: number): boolean => p === pid || (parents.has(p) && p > 1 && below(parents.get(p)!));
-  const sizes: Record<string, number> = {};
-  for (const [p, name] of names) {
-    if (!below(p)) continue;
-    try {
-      const kb = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${p}/status`, "utf8"))?.[1] ?? 0);
-      const key = p === pid ? "host" : name;
-      sizes[key] = (sizes[key] ?? 0) + kb;
-    } catch {
-      // gone
-    }
-  }
-  return sizes;
-}
-
-function inPage<T>(body: string, ...args: unknown[]): Promise<T> {
-  return host.driver.executeAsync<T>(
-    `const done = arguments[arguments.length - 1];
-     (async (args) => { ${body} })([...arguments].slice(0, -1)).then(done, (e) => done({ failed: String(e && e.stack || e) }));`,
-    ...args,
-  );
-}
 
 /** `count` bridge round trips, 8 in flight; each answer must be the store's value. */
 function bridgeTrips(count: number) {
-  return inPage<{ ok: number; wrong: unknown[] }>(
+  return host.driver.run<{ ok: number; wrong: unknown[] }>(
     `let ok = 0; const wrong = []; let next = 0;
      const expected = JSON.stringify(await hostBridge.call("launch_urls"));
      const worker = async () => {
@@ -98,7 +40,7 @@ function bridgeTrips(count: number) {
 
 /** `count` asset requests over the page's files and unknown paths, 8 in flight; each must be whole. */
 function assetRequests(count: number) {
-  return inPage<{ ok: number; wrong: unknown[] }>(
+  return host.driver.run<{ ok: number; wrong: unknown[] }>(
     `const files = ["/", "/index.html", "/projects/42?x=1", "/assets/",
        ...[...document.querySelectorAll("script[src], link[rel=stylesheet]")].map((e) => new URL(e.src || e.href).pathname)];
      const expected = {};
@@ -124,15 +66,8 @@ function assetRequests(count: number) {
 }
 
 /** Hands URLs to the running application over its session-bus interface, as the desktop's route does. */
-async function deliver(urls: string[]): Promise<void> {
-  for (const url of urls) {
-    await run(
-      "gdbus",
-      ["call", "--session", "--dest", "com.rirozu.Control", "--object-path", "/com/rirozu/Control",
-        "--method", "org.gtk.Application.Open", `['${url}']`, "", "{}"],
-      { env: host.env, timeout: 10_000 },
-    );
-  }
+function deliver(urls: string[]): void {
+  for (const url of urls) openInApplication(url, host.env);
 }
 
 async function heard(): Promise<string[][]> {
@@ -145,8 +80,8 @@ async function settle(): Promise<void> {
 }
 
 test(`${BRIDGE_TRIPS} bridge round trips, ${ASSET_REQUESTS} asset requests and ${DELIVERIES} deliveries: no failure, host RSS growth ≤ 5 MB`, async () => {
-  const pid = hostPid();
-  await inPage(
+  const pid = host.hostPid();
+  await host.driver.run(
     `window.__heard = [];
      const handler = hostBridge.addCallback((e) => __heard.push(e));
      await hostBridge.call("listen", { event: "url-opened", target: { kind: "Any" }, handler });`,
@@ -156,11 +91,11 @@ test(`${BRIDGE_TRIPS} bridge round trips, ${ASSET_REQUESTS} asset requests and $
   const warm = `rirozu://auth/callback?code=warm&state=s`;
   expect((await bridgeTrips(500)).ok).toBe(500);
   expect((await assetRequests(500)).ok).toBe(500);
-  await deliver(Array.from({ length: 20 }, () => warm));
+  deliver(Array.from({ length: 20 }, () => warm));
   await host.driver.waitFor("window.__heard.length >= 20", 20_000, "the warm-up deliveries");
-  await inPage("window.__heard.length = 0;");
+  await host.driver.run("window.__heard.length = 0;");
   await settle();
-  const before = residentSizes(pid);
+  const before = residentKiBByName(pid, "host");
 
   const started = Date.now();
   const trips = await bridgeTrips(BRIDGE_TRIPS);
@@ -174,17 +109,17 @@ test(`${BRIDGE_TRIPS} bridge round trips, ${ASSET_REQUESTS} asset requests and $
 
   const urls = Array.from({ length: DELIVERIES }, (_, i) => `rirozu://auth/callback?code=soak${i}&state=s${i % 7}`);
   const deliveriesStarted = Date.now();
-  await deliver(urls);
+  deliver(urls);
   await host.driver.waitFor(`window.__heard.length >= ${DELIVERIES}`, 60_000, "every delivery");
   const deliveriesMs = Date.now() - deliveriesStarted;
   await new Promise((r) => setTimeout(r, 500));
   // Each URL once, in the order sent, one URL per emission; the store holds the last.
   expect(await heard()).toEqual(urls.map((url) => [url]));
-  expect(await inPage(`return await hostBridge.call("launch_urls");`)).toEqual([urls.at(-1)]);
+  expect(await host.driver.run(`return await hostBridge.call("launch_urls");`)).toEqual([urls.at(-1)]);
 
-  await inPage("window.__heard.length = 0;");
+  await host.driver.run("window.__heard.length = 0;");
   await settle();
-  const after = residentSizes(pid);
+  const after = residentKiBByName(pid, "host");
   const growth = Object.fromEntries(Object.keys(after).map((name) => [name, after[name] - (before[name] ?? 0)]));
   console.log(
     [

@@ -42,6 +42,22 @@ export class WebDriverSession {
     return this.command("POST", "/execute/async", { script, args }) as Promise<T>;
   }
 
+  /**
+   * Runs the body of an async function in the page, with the arguments as `args`, and returns
+   * what it returns; a rejection in the page rejects here with its text.
+   */
+  async run<T = unknown>(body: string, ...args: unknown[]): Promise<T> {
+    const outcome = await this.executeAsync<{ value?: T; failed?: string }>(
+      `const done = arguments[arguments.length - 1];
+       (async (args) => {
+${body}
+       })([...arguments].slice(0, -1)).then((value) => done({ value }), (e) => done({ failed: String(e && e.stack || e) }));`,
+      ...args,
+    );
+    if (outcome.failed !== undefined) throw new Error(`in the page: ${outcome.failed}`);
+    return outcome.value as T;
+  }
+
   async find(css: string): Promise<ElementRef> {
     return (await this.command("POST", "/element", { using: "css selector", value: css })) as ElementRef;
   }
@@ -70,6 +86,11 @@ export class WebDriverSession {
       css,
       text,
     );
+  }
+
+  /** Enters the frame `element` of the current document; null returns to the top document. */
+  async switchToFrame(element: ElementRef | null): Promise<void> {
+    await this.command("POST", "/frame", { id: element });
   }
 
   async url(): Promise<string> {

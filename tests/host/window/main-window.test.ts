@@ -1,0 +1,85 @@
+// The real host's main window as a user meets it: its size, place, hints and icon, the page drawn
+// in it, its menu's actions, and the ways it ends (closing, Quit, start-up failures).
+import { afterEach, describe, expect, test } from "vitest";
+import { join } from "node:path";
+import {
+  activateAction, artifactsDir, capture, colourCount, MAIN_WINDOW_TITLE, pressKeys, rootSize, startHost, waitFor,
+  waitForWindow, windowGeometry, windowProperties, type HostProcess,
+} from "../../support/host-kit";
+
+const artifacts = artifactsDir("host-window");
+let app: HostProcess | undefined;
+
+afterEach(async () => {
+  await app?.stop();
+  app = undefined;
+});
+
+describe("the main window", () => {
+  test("opens centred at 1320x840, at least 720x620, shows the page, and closing it ends the app", async () => {
+    app = startHost({ env: { RIROZU_TEST_LOAD_MARK: "1" } });
+    const id = await waitForWindow(MAIN_WINDOW_TITLE, app.pid);
+    const geometry = windowGeometry(id);
+    const screen = rootSize();
+    expect(geometry).toEqual({
+      x: Math.floor((screen.width - 1320) / 2), y: Math.floor((screen.height - 840) / 2), width: 1320, height: 840,
+    });
+    // GTK fills in the size hints a moment after the window appears; wait until they are set.
+    const props = await waitFor("the window's minimum-size hint", () => {
+      const text = windowProperties(id, "WM_NAME", "WM_NORMAL_HINTS", "_NET_WM_ICON");
+      return /program specified minimum size/.test(text) ? text : null;
+    }, 15_000);
+    expect(props).toMatch(/WM_NAME\(\w+\) = "Rirozu Control"/);
+    expect(props).toMatch(/program specified minimum size: 720 by 620/);
+    expect(props).not.toMatch(/maximum size/);
+    expect(props).toMatch(/Icon \(32 x 32\)/);
+
+    await waitFor("the page's load", () => app!.group.stdout.includes("load-finished"), 60_000);
+    // The first paint after load can lag on a busy machine: wait until the web view shows content.
+    const shot = join(artifacts, "main-window.png");
+    const colours = await waitFor("a rendered page", () => {
+      capture(shot, { crop: { x: geometry.x, y: geometry.y + 40, width: 1320, height: 800 } });
+      const count = colourCount(shot);
+      return count > 40 ? count : 0;
+    }, 30_000, 500);
+    expect(colours, `screenshot ${shot} looks blank`).toBeGreaterThan(40);
+
+    pressKeys(id, ["ctrl+w"]);
+    expect(await app.group.exitWithin(20_000), "closing the only window must end the application").toEqual({ code: 0, signal: null });
+  });
+
+  test("the menu's About shows the name and version, and Quit ends the app", async () => {
+    app = startHost();
+    const main = await waitForWindow(MAIN_WINDOW_TITLE, app.pid);
+    activateAction("about");
+    const about = await waitForWindow(`About ${MAIN_WINDOW_TITLE}`, app.pid);
+    // Without a window manager the dialog sits at the origin; grab the part the main window does not
+    // cover and wait for its first paint (logo, name, version).
+    const dialog = windowGeometry(about);
+    const visibleWidth = Math.min(dialog.width, windowGeometry(main).x - dialog.x);
+    const shot = join(artifacts, "about.png");
+    await waitFor("the About window's content", () => {
+      capture(shot, { crop: { ...dialog, width: visibleWidth } });
+      return colourCount(shot) > 50;
+    }, 30_000, 500);
+
+    activateAction("quit");
+    expect(await app.group.exitWithin(20_000)).toEqual({ code: 0, signal: null });
+  });
+});
+
+describe("a start-up failure", () => {
+  test.each([
+    { fault: "startup-thread", prefix: "unable to create thread with 8MiB stack: " },
+    { fault: "host-config", prefix: "error: creating the compiled-in application context failed" },
+    { fault: "application", prefix: "error while running Rirozu Control: " },
+  ])("($fault) prints one line with its prefix and exits with status 101", async ({ fault, prefix }) => {
+    app = startHost({ env: { RIROZU_TEST_FAULT: fault } });
+    expect(await app.group.exitWithin(20_000)).toEqual({ code: 101, signal: null });
+    await app.stop();
+    const { stdout, stderr } = app.group;
+    expect(stderr.startsWith(prefix), stderr).toBe(true);
+    expect(stderr.trimEnd().split("\n")).toHaveLength(1);
+    expect(stdout).toBe("");
+  });
+});

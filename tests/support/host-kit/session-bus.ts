@@ -1,0 +1,42 @@
+// The host on the session bus: its application name, and the actions GtkApplication exports there
+// (the same ones its menu items trigger).
+import { execFileSync } from "node:child_process";
+import { waitFor } from "./wait";
+
+export const APPLICATION_ID = "com.rirozu.Control";
+export const APPLICATION_PATH = "/com/rirozu/Control";
+
+function gdbusCall(dest: string, path: string, method: string, ...args: string[]): string {
+  return execFileSync("gdbus", ["call", "--session", "--dest", dest, "--object-path", path, "--method", method, ...args], {
+    encoding: "utf8",
+    timeout: 10_000,
+  });
+}
+
+export function busNameOwned(name = APPLICATION_ID): boolean {
+  return gdbusCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", name).includes("true");
+}
+
+/**
+ * Waits until no process owns the application's name, so that the next host starts as the
+ * primary instance instead of handing its start over to one that is still closing.
+ */
+export async function waitForBusNameReleased(name = APPLICATION_ID, timeoutMs = 10_000): Promise<void> {
+  await waitFor(`${name} to leave the session bus`, () => !busNameOwned(name), timeoutMs, 100);
+}
+
+/** Activates an action of the application (`path` = APPLICATION_PATH) or of a window (`…/window/<n>`). */
+export function activateAction(name: string, path = APPLICATION_PATH): void {
+  gdbusCall(APPLICATION_ID, path, "org.gtk.Actions.Activate", name, "[]", "{}");
+}
+
+/** Hands a URL to the running application as the desktop's route does (GApplication's Open). */
+export function openInApplication(url: string, env?: NodeJS.ProcessEnv): void {
+  const quoted = `'${url.replace(/[\\']/g, (c) => `\\${c}`)}'`;
+  execFileSync(
+    "gdbus",
+    ["call", "--session", "--dest", APPLICATION_ID, "--object-path", APPLICATION_PATH,
+      "--method", "org.gtk.Application.Open", `[${quoted}]`, "", "{}"],
+    { env, timeout: 10_000 },
+  );
+}
