@@ -7,6 +7,7 @@ export default defineConfig({
   test: {
     root: dirname(fileURLToPath(import.meta.url)),
     include: ["*.soak.test.ts"],
+    setupFiles: ["../support/host-kit/no-flatpak-marker.ts"],
     environment: "node",
     fileParallelism: false,
     testTimeout: 900_000,

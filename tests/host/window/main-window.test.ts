@@ -34,7 +34,7 @@ describe("the main window", () => {
     expect(props).not.toMatch(/maximum size/);
     expect(props).toMatch(/Icon \(32 x 32\)/);
 
-    await waitFor("the page's load", () => app!.group.stdout.includes("load-finished"), 60_000);
+    await app.group.waitForOutput("load-finished", 60_000);
     // The first paint after load can lag on a busy machine: wait until the web view shows content.
     const shot = join(artifacts, "main-window.png");
     const colours = await waitFor("a rendered page", () => {

@@ -20,6 +20,7 @@ export interface GroupOptions {
 export class ProcessGroup {
   private out = "";
   private err = "";
+  private readonly outputWaiters = new Set<() => void>();
   /** Resolves when the leader has exited. */
   readonly exited: Promise<Exit>;
   /** Resolves when every holder of the output pipes has closed them, i.e. all output is read. */
@@ -34,13 +35,18 @@ export class ProcessGroup {
       append(chunk.toString());
       if (log) appendFileSync(log, chunk);
     };
-    child.stdout!.on("data", keep((text) => (this.out += text)));
+    child.stdout!.on("data", keep((text) => {
+      this.out += text;
+      for (const check of this.outputWaiters) check();
+    }));
     child.stderr!.on("data", keep((text) => (this.err += text)));
     this.exited = new Promise((resolve, reject) => {
       child.once("error", reject);
       child.once("exit", (code, signal) => resolve({ code, signal }));
     });
     this.outputClosed = new Promise((resolve) => child.once("close", () => resolve()));
+    // A failed start is reported to whoever waits for the exit, not as an unhandled rejection.
+    this.exited.catch(() => undefined);
   }
 
   static start(command: string, args: string[], options: GroupOptions): ProcessGroup {
@@ -57,6 +63,32 @@ export class ProcessGroup {
   }
   get stderr(): string {
     return this.err;
+  }
+
+  /**
+   * Resolves as soon as the standard output contains `text` (checked as each chunk arrives, so a
+   * measurement taken then is not delayed by polling); rejects if the output ends without it.
+   */
+  waitForOutput(text: string, timeoutMs: number): Promise<void> {
+    return new Promise((resolve, reject) => {
+      const finish = (error?: Error) => {
+        this.outputWaiters.delete(check);
+        clearTimeout(timer);
+        if (error) reject(error);
+        else resolve();
+      };
+      const check = () => {
+        if (this.out.includes(text)) finish();
+      };
+      const timer = setTimeout(() => finish(new Error(`${this.command}: no "${text}" within ${timeoutMs} ms`)), timeoutMs);
+      this.exited.catch((error: Error) => finish(error));
+      this.outputClosed.then(() => {
+        check();
+        finish(new Error(`${this.command} ended its output without printing "${text}"`));
+      });
+      this.outputWaiters.add(check);
+      check();
+    });
   }
 
   /** The leader's exit, or "still running" after `ms`. */

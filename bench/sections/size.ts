@@ -1,0 +1,34 @@
+// 3: the stripped release host with the page embedded, and the page's script and style compressed.
+import { execFileSync } from "node:child_process";
+import { readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { brotliCompressSync, constants as zlib } from "node:zlib";
+import { RELEASE } from "../config";
+import { out, save, verdict } from "../report";
+
+export function size(): void {
+  const stripped = join(tmpdir(), `rirozu-control-stripped-${process.pid}`);
+  execFileSync("strip", ["-o", stripped, join(RELEASE, "host/rirozu-control")]);
+  const bytes = statSync(stripped).size;
+  rmSync(stripped);
+  const assets = join(RELEASE, "dist/assets");
+  let brotli = 0;
+  const parts: string[] = [];
+  for (const name of readdirSync(assets).filter((n) => /\.(js|css)$/.test(n))) {
+    const data = readFileSync(join(assets, name));
+    const compressed = brotliCompressSync(data, { params: { [zlib.BROTLI_PARAM_QUALITY]: 11 } }).length;
+    brotli += compressed;
+    parts.push(`${name}: ${data.length} → ${compressed} B`);
+  }
+  out("## 3. Size");
+  out();
+  out("| item | value | target | |");
+  out("|---|---|---|---|");
+  out(`| stripped host with the page embedded (Release, no test hooks) | ${(bytes / 1048576).toFixed(2)} MiB (${bytes} B) | ≤ 1.5 MB | ${verdict(bytes <= 1_500_000)} |`);
+  out(`| script + style, Brotli quality 11 | ${(brotli / 1024).toFixed(1)} KiB (${brotli} B) | ≤ 40 KB | ${verdict(brotli <= 40_000)} |`);
+  out();
+  out(parts.map((p) => `- ${p}`).join("\n"));
+  out();
+  save();
+}
