@@ -1,0 +1,85 @@
+// The host's accessible tree as AT-SPI exposes it to screen readers, read with Debian's pyatspi.
+import { execFile } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import { sleep } from "../../support/host-kit";
+
+export interface AccessibleNode {
+  role: string;
+  name: string;
+  states: string[];
+  /** Object attributes, e.g. "tag" (the HTML element) and "xml-roles" (the ARIA role). */
+  attributes: Record<string, string>;
+  /** The node's own text, where it has one. */
+  text: string;
+  children: AccessibleNode[];
+}
+
+const dumper = join(dirname(fileURLToPath(import.meta.url)), "atspi-tree.py");
+const exec = promisify(execFile);
+
+export async function accessibleTree(pid: number): Promise<AccessibleNode | null> {
+  // Debian's pyatspi lives in the system Python, whatever python3 comes first on PATH.
+  const { stdout } = await exec("/usr/bin/python3", [dumper, String(pid)], { maxBuffer: 64 * 1024 * 1024, timeout: 60_000 });
+  return JSON.parse(stdout) as AccessibleNode | null;
+}
+
+export function findAll(root: AccessibleNode, match: (node: AccessibleNode) => boolean): AccessibleNode[] {
+  const found: AccessibleNode[] = [];
+  const visit = (node: AccessibleNode) => {
+    if (match(node)) found.push(node);
+    node.children.forEach(visit);
+  };
+  visit(root);
+  return found;
+}
+
+/** All text of a subtree: names and own texts. */
+export function allText(root: AccessibleNode): string {
+  return findAll(root, () => true)
+    .map((node) => `${node.name} ${node.text}`)
+    .join(" ");
+}
+
+const linksGtk4 = (pid: number) => {
+  try {
+    return readFileSync(`/proc/${pid}/maps`, "utf8").includes("libgtk-4.so");
+  } catch {
+    return false;
+  }
+};
+
+/**
+ * Waits until the page's document is on the bus and `ready` holds for it, and returns it. When the
+ * web view stays without children, says why: GTK 4 before 4.14 cannot bridge WebKit's
+ * out-of-process accessible tree, so on it no screen reader reaches the page at all.
+ */
+export async function pageDocument(
+  pid: number,
+  ready: (document: AccessibleNode) => boolean = () => true,
+  timeoutMs = 45_000,
+): Promise<AccessibleNode> {
+  const deadline = Date.now() + timeoutMs;
+  let last: AccessibleNode | null = null;
+  for (;;) {
+    last = await accessibleTree(pid);
+    const document = last && findAll(last, (n) => n.role === "document web")[0];
+    if (document && ready(document)) return document;
+    if (Date.now() > deadline) break;
+    await sleep(500);
+  }
+  const view = last && findAll(last, (n) => n.name === "WebKitWebView")[0];
+  if (!last) throw new Error(`the host (pid ${pid}) never appeared on the accessibility bus`);
+  if (view && view.children.length === 0) {
+    throw new Error(
+      `the web view is on the accessibility bus as a childless '${view.role}': the page's tree never reaches it.` +
+        (linksGtk4(pid)
+          ? " This host is built on GTK 4, which bridges WebKit's out-of-process accessible tree only from GTK 4.14" +
+            " (Debian 12 has 4.8); these checks pass on the GTK 3 + WebKit2GTK 4.1 shell."
+          : ""),
+    );
+  }
+  throw new Error("the page's document did not reach the state the check waits for on the accessibility bus");
+}

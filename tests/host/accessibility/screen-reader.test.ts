@@ -1,0 +1,121 @@
+// What a screen reader finds in the real host, read through AT-SPI: the sign-in screen, the
+// workspace with its projects, panels, preview table and error banner, and the photo field.
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { translate } from "../../../page/workspace/catalogue";
+import { startLocalService, type LocalService } from "../../support/local-service";
+import { startAutomatedHost, type AutomatedHost } from "../../support/host-kit";
+import { allText, findAll, pageDocument, type AccessibleNode } from "./accessible-tree";
+
+const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
+const t = (key: Parameters<typeof translate>[1]) => translate("de", key);
+const isButton = (n: AccessibleNode) => n.role === "push button" || n.role === "toggle button";
+
+let service: LocalService;
+let host: AutomatedHost;
+let pid: number;
+
+beforeAll(async () => {
+  service = await startLocalService({ port: Number(new URL(origin).port), control: true, draftStepMs: 200 });
+  host = await startAutomatedHost({ browserMode: "approve" });
+  await host.driver.waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
+  pid = host.hostPid();
+});
+
+afterAll(async () => {
+  await host?.stop();
+  await service?.stop();
+});
+
+describe("the sign-in screen", () => {
+  let document: AccessibleNode;
+
+  beforeAll(async () => {
+    document = await pageDocument(pid, (d) => findAll(d, (n) => n.role === "heading").length > 0);
+  });
+
+  test("exposes its heading and the sign-in button by name", () => {
+    expect(findAll(document, (n) => n.role === "heading").map((n) => n.name)).toContain(t("hero"));
+    expect(findAll(document, (n) => isButton(n) && n.name === t("signInBrowser"))).toHaveLength(1);
+  });
+
+  test("exposes the language group with its two buttons, the current one pressed", () => {
+    const [group] = findAll(document, (n) => n.attributes["xml-roles"] === "group" && n.name === t("language"));
+    expect(group, "a group named after the language").toBeDefined();
+    const buttons = group.children.filter(isButton);
+    expect(buttons.map((b) => b.name)).toEqual(["DE", "EN"]);
+    expect(buttons.map((b) => b.states.includes("pressed")), "DE is the current language").toEqual([true, false]);
+  });
+
+  test("leaves the decorative aside out, while the card's texts are there", () => {
+    const text = allText(document);
+    expect(text).toContain(t("heroDetail"));
+    for (const key of ["builtInBoundary", "weeklyMenu", "monthlyMenu", "everythingElse"] as const) {
+      expect(text, key).not.toContain(t(key));
+    }
+  });
+});
+
+describe("the workspace", () => {
+  beforeAll(async () => {
+    const d = host.driver;
+    await d.click(".sign-in-button");
+    await d.waitFor("document.querySelectorAll('.project-nav-item').length > 0", 30_000, "the workspace");
+  });
+
+  test("lists the projects as named items and the panels by their headings", async () => {
+    const projects = await host.driver.execute<string[]>(
+      "return [...document.querySelectorAll('.project-nav-item strong')].map((e) => e.textContent)",
+    );
+    const headings = await host.driver.execute<string[]>(
+      "return [...document.querySelectorAll('main h1, .panel h2')].map((e) => e.textContent)",
+    );
+    expect(projects.length).toBeGreaterThan(1);
+    expect(headings.length).toBeGreaterThan(1);
+    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.name === t("yourProjects")).length > 0);
+    const [nav] = findAll(document, (n) => n.attributes["xml-roles"] === "navigation" && n.name === t("yourProjects"));
+    expect(nav, "the project navigation, named").toBeDefined();
+    const items = findAll(nav, isButton).map((n) => n.name);
+    expect(items).toHaveLength(projects.length);
+    projects.forEach((project, i) => expect(items[i]).toContain(project));
+    const exposed = findAll(document, (n) => n.role === "heading").map((n) => n.name);
+    for (const heading of headings) expect(exposed).toContain(heading);
+  });
+
+  test("names the photo field after its label", async () => {
+    const d = host.driver;
+    await d.execute(`
+      const select = document.querySelector('#module');
+      select.value = [...select.options].find((o) => o.value.endsWith(':weekly')).value;
+      select.dispatchEvent(new Event('change', { bubbles: true }));`);
+    const label = await d.waitFor<string>("document.querySelector('label[for=menu-photo]')?.textContent", 10_000, "the photo field");
+    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.attributes.tag === "input" && n.name === label).length > 0);
+    expect(findAll(document, (n) => n.attributes.tag === "input" && n.name === label)).toHaveLength(1);
+  });
+
+  test("exposes the preview as a table with its column headers", async () => {
+    const d = host.driver;
+    await d.execute(`
+      const select = document.querySelector('#module');
+      select.value = [...select.options].find((o) => o.value.startsWith('website_copy')).value;
+      select.dispatchEvent(new Event('change', { bubbles: true }));`);
+    await d.type("#prompt", "Neuer Begrüßungstext für die Startseite");
+    await d.click(".prompt-panel .primary-button");
+    await d.waitFor("document.querySelector('.diff-table [role=row] + [role=row]')", 30_000, "the preview");
+    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.name === t("proposedChanges")).length > 0);
+    const [table] = findAll(document, (n) => n.role === "table" && n.name === t("proposedChanges"));
+    expect(table, "a table named after the proposed changes").toBeDefined();
+    const headers = findAll(table, (n) => n.role === "column header").map((n) => (n.name || n.text).trim());
+    expect(headers).toEqual([t("field"), t("current"), t("proposed")]);
+    expect(findAll(table, (n) => n.role === "table cell").length).toBeGreaterThanOrEqual(3);
+  });
+
+  test("announces the error banner as an alert", async () => {
+    await service.fault({ method: "GET", path: "/api/desktop-control/projects", status: 200, cors: false, times: 1 });
+    await host.driver.click(".header-actions .icon-button");
+    await host.driver.waitFor("document.querySelector('.error-banner')", 20_000, "the error banner");
+    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.attributes["xml-roles"] === "alert").length > 0);
+    const [alert] = findAll(document, (n) => n.attributes["xml-roles"] === "alert");
+    expect(["alert", "notification"]).toContain(alert.role);
+    expect(allText(alert)).toContain(t("network"));
+  });
+});
