@@ -1,27 +1,9 @@
 import { defineConfig } from "vite";
 
+import { contentPolicy } from "./policy/content-policy";
+
 // The service origin is one build setting shared with the host's content security policy.
 const serviceOrigin = process.env.RIROZU_SERVICE_ORIGIN ?? "https://rirozu.com";
-
-// The development policy the host would send: the production policy, with the development server
-// (http and its websocket) allowed to connect, and script-src 'self' since the dev server has no hashes.
-function developmentPolicy(origin: string): string {
-  const url = new URL(origin);
-  const subdomains = `https://*.${url.hostname}`;
-  const dev = "127.0.0.1:1420";
-  return [
-    "default-src 'self'",
-    `connect-src 'self' http://${dev} ws://${dev} ${origin} ${subdomains}`,
-    `img-src 'self' data: blob: ${origin} ${subdomains}`,
-    "style-src 'self' 'unsafe-inline'",
-    "font-src 'self'",
-    "frame-src 'none'",
-    "object-src 'none'",
-    "base-uri 'none'",
-    "form-action 'none'",
-    "script-src 'self'",
-  ].join("; ");
-}
 
 export default defineConfig({
   root: "page",
@@ -42,7 +24,8 @@ export default defineConfig({
     host: "127.0.0.1",
     port: 1420,
     strictPort: true,
-    headers: { "Content-Security-Policy": developmentPolicy(serviceOrigin) },
+    // The development policy the host would send; the dev server's scripts have no hashes.
+    headers: { "Content-Security-Policy": contentPolicy({ serviceOrigin, developmentServer: "127.0.0.1:1420" }) },
   },
   test: {
     root: ".",

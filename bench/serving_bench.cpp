@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/asset_request.h"
-#include "core/content_policy.h"
-#include "core/embedded_assets.h"
+#include "core/assets/asset_request.h"
+#include "core/assets/content_policy.h"
+#include "core/assets/embedded_assets.h"
 
 namespace {
 

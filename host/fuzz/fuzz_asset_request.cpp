@@ -11,8 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/asset_request.h"
-#include "core/content_policy.h"
+#include "core/assets/asset_request.h"
+#include "core/assets/media_type.h"
+#include "core/assets/request_path.h"
+#include "core/assets/content_policy.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The bridge's command decoding and dispatch: a run of page messages (one per line) against one web view's
-// listeners, the launch-URL store and a recording opener. Each message gets exactly one answer that the page
+// listeners, the launch URLs and a recording opener. Each message gets exactly one answer that the page
 // can read; a refused message changes nothing; only in-scope URLs without `with` reach the opener, unchanged;
 // listener ids are fresh and the registry holds exactly the live listeners.
 #include <glib.h>
@@ -13,26 +13,21 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bridge_commands.h"
-#include "core/launch_url_store.h"
-#include "core/listener_registry.h"
+#include "core/bridge/bridge_commands.h"
+#include "core/bridge/listener_registry.h"
 #include "fuzz_check.h"
 
 namespace {
 
 using nlohmann::json;
 
-class RecordingPlatform final : public rirozu::BridgePlatform {
- public:
+struct RecordingPlatform {
   std::vector<std::string> opened;
   bool failOpen = false;
 
-  void openUrl(std::string url, std::function<void(std::optional<std::string>)> done) override {
+  void openUrl(std::string url, std::function<void(std::optional<std::string>)> done) {
     opened.push_back(url);
     done(failOpen ? std::optional<std::string>("Failed to open url " + url) : std::nullopt);
-  }
-  void runInBackground(std::function<rirozu::BridgeAnswer()> work, rirozu::AnswerCallback done) override {
-    done(work());
   }
 };
 
@@ -74,11 +69,14 @@ json readAnswer(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   rirozu::ListenerRegistry listeners;
-  rirozu::LaunchUrlStore store;
+  std::optional<rirozu::UrlList> launchUrls;
   RecordingPlatform platform;
-  if (size % 3 == 0) store.replace({"rirozu://auth/callback?code=c&state=s", std::string(input.substr(0, 16))});
+  if (size % 3 == 0) launchUrls = rirozu::UrlList{"rirozu://auth/callback?code=c&state=s", std::string(input.substr(0, 16))};
   platform.failOpen = size % 5 == 0;
-  const rirozu::BridgeContext context{listeners, store, kScope, platform};
+  const rirozu::UrlOpener openUrl = [&](std::string url, std::function<void(std::optional<std::string>)> done) {
+    platform.openUrl(std::move(url), std::move(done));
+  };
+  const rirozu::BridgeContext context{listeners, launchUrls, kScope, openUrl};
 
   // The listeners that must be live, by id, and the largest id handed out so far.
   std::map<rirozu::ListenerId, std::string> live;
@@ -136,8 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (cmd == "launch_urls" && args) {
       FUZZ_CHECK(answer.ok);
-      const auto snapshot = store.snapshot();
-      FUZZ_CHECK(page["value"] == (snapshot ? json(*snapshot) : json(nullptr)));
+      FUZZ_CHECK(page["value"] == (launchUrls ? json(*launchUrls) : json(nullptr)));
     }
 
     if (cmd == "listen" && answer.ok) {

@@ -1,6 +1,6 @@
 // Delivery of URLs from the operating system: each line is a URL text as GIO hands it over. Writing out is
-// stable (a written URL writes out as itself), the page hears of the list before the store holds it, and the
-// texts that cross into the page (emission, launch_urls answer) are JSON, valid UTF-8 without NUL.
+// stable (a written URL writes out as itself), and the texts that cross into the page (emission, launch_urls
+// answer) are JSON, valid UTF-8 without NUL, carrying the same list.
 #include <glib.h>
 
 #include <cstddef>
@@ -10,11 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bridge_commands.h"
-#include "core/event_emission.h"
-#include "core/launch_delivery.h"
-#include "core/launch_url_store.h"
-#include "core/url_text.h"
+#include "core/bridge/bridge_commands.h"
+#include "core/bridge/event_emission.h"
+#include "core/bridge/url_text.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -51,26 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     urls.push_back(written);
   }
 
-  rirozu::LaunchUrlStore store;
-  store.replace({"rirozu://earlier"});
-  int emissions = 0;
-  rirozu::deliverLaunchUrls(
-      urls,
-      [&](const rirozu::UrlList& list) {
-        ++emissions;
-        FUZZ_CHECK(list == urls);
-        // Listeners hear first; the store still holds the previous delivery.
-        FUZZ_CHECK(store.snapshot() == rirozu::UrlList{"rirozu://earlier"});
-      },
-      store);
-  FUZZ_CHECK(emissions == 1);
-  FUZZ_CHECK(store.snapshot() == urls);
-
   const std::vector<rirozu::ListenerId> ids{1, 7, 9007199254740991ULL};
   const json emission = readPageText(rirozu::emissionJson("url-opened", ids, urls));
   FUZZ_CHECK(emission["event"] == "url-opened");
   FUZZ_CHECK(emission["ids"] == json(ids));
-  const json answer = readPageText(rirozu::launchUrlsJson(store.snapshot()));
+  const json answer = readPageText(rirozu::launchUrlsJson(urls));
   FUZZ_CHECK(answer == emission["payload"]);
   FUZZ_CHECK(answer.size() == urls.size());
   for (std::size_t i = 0; i < urls.size(); ++i) {

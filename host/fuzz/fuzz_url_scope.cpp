@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/url_scope.h"
+#include "core/bridge/url_scope.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -1,4 +1,5 @@
-#include "core/asset_request.h"
+#include "core/assets/asset_request.h"
+#include "core/assets/request_path.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>

@@ -2,40 +2,37 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/bridge_commands.h"
-#include "core/bridge_message.h"
+#include "core/bridge/bridge_commands.h"
+#include "core/bridge/bridge_message.h"
 
 namespace rirozu {
 namespace {
 
 using nlohmann::json;
 
-class FakePlatform : public BridgePlatform {
- public:
+// Records what reaches the system's opener and answers with a chosen outcome.
+struct RecordingOpener {
   std::vector<std::string> opened;
   std::optional<std::string> openFailure;
-  int backgroundRuns = 0;
-
-  void openUrl(std::string url, std::function<void(std::optional<std::string>)> done) override {
-    opened.push_back(std::move(url));
-    done(openFailure);
-  }
-  void runInBackground(std::function<BridgeAnswer()> work, AnswerCallback done) override {
-    ++backgroundRuns;
-    done(work());
+  UrlOpener function() {
+    return [this](std::string url, std::function<void(std::optional<std::string>)> done) {
+      opened.push_back(std::move(url));
+      done(openFailure);
+    };
   }
 };
 
 class BridgeCommandsTest : public ::testing::Test {
  protected:
   ListenerRegistry listeners;
-  LaunchUrlStore store;
+  std::optional<UrlList> launchUrls;
   std::vector<std::string> scope{"mailto:*", "tel:*", "http://*", "https://*"};
-  FakePlatform platform;
+  RecordingOpener platform;
+  UrlOpener openUrl = platform.function();
 
   BridgeAnswer run(std::string_view message) {
     std::vector<BridgeAnswer> answers;
-    handleBridgeMessage(message, BridgeContext{listeners, store, scope, platform},
+    handleBridgeMessage(message, BridgeContext{listeners, launchUrls, scope, openUrl},
                         [&](BridgeAnswer a) { answers.push_back(std::move(a)); });
     EXPECT_EQ(answers.size(), 1u) << "every message gets exactly one answer: " << message;
     return answers.empty() ? BridgeAnswer{} : answers.front();
@@ -104,13 +101,27 @@ TEST_F(BridgeCommandsTest, OpenerFailureBecomesTheRejectionText) {
 TEST_F(BridgeCommandsTest, LaunchUrlsAnswersNullThenTheLatestListWithoutChangingIt) {
   EXPECT_EQ(run(R"({"cmd":"launch_urls"})").text, "null");
   EXPECT_EQ(run(R"({"cmd":"launch_urls","args":{}})").text, "null");
-  store.replace({"rirozu://auth/callback?code=a&state=b", "rirozu://x"});
+  launchUrls = UrlList{"rirozu://auth/callback?code=a&state=b", "rirozu://x"};
   for (int i = 0; i < 2; ++i) {
     auto answer = run(R"({"cmd":"launch_urls"})");
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ(json::parse(answer.text), json({"rirozu://auth/callback?code=a&state=b", "rirozu://x"}));
   }
-  EXPECT_EQ(platform.backgroundRuns, 4);  // the store is read off the main thread
+  EXPECT_EQ(launchUrls, (UrlList{"rirozu://auth/callback?code=a&state=b", "rirozu://x"}));
+  launchUrls = UrlList{};  // an empty delivery is a list, not none
+  EXPECT_EQ(run(R"({"cmd":"launch_urls"})").text, "[]");
+}
+
+// Found by fuzzing the bridge: an in-scope URL with an embedded NUL reached the opener, which takes a C string
+// and so would have opened only the text before the NUL.
+TEST_F(BridgeCommandsTest, AUrlHoldingNulIsRefusedAndNeverReachesTheOpener) {
+  for (const std::string& url : {std::string("https://a\0b", 11), std::string("mailto:x@y.z\0", 13),
+                                std::string("https://rirozu.com/\0--help", 26)}) {
+    const auto answer = runJson(openExternal({{"url", url}}));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, "Not allowed to open url " + url);
+  }
+  EXPECT_TRUE(platform.opened.empty());
 }
 
 TEST_F(BridgeCommandsTest, ListenGivesANewIdPerRegistrationAndEmissionsReachOnlyLiveListeners) {
@@ -187,7 +198,7 @@ TEST_F(BridgeCommandsTest, BadInputIsRefusedClearlyAndChangesNothing) {
       {"huge payload", "{\"cmd\":\"launch_urls\",\"pad\":\"" + std::string(kMaxBridgeMessageBytes, 'x') + "\"}",
        "bridge message too large"},
   };
-  store.replace({"rirozu://kept"});
+  launchUrls = UrlList{"rirozu://kept"};
   for (const auto& c : cases) {
     auto answer = run(c.message);
     EXPECT_FALSE(answer.ok) << c.why;
@@ -195,7 +206,7 @@ TEST_F(BridgeCommandsTest, BadInputIsRefusedClearlyAndChangesNothing) {
   }
   EXPECT_EQ(listeners.size(), 0u);
   EXPECT_TRUE(platform.opened.empty());
-  EXPECT_EQ(store.snapshot(), (UrlList{"rirozu://kept"}));
+  EXPECT_EQ(launchUrls, (UrlList{"rirozu://kept"}));
 }
 
 TEST_F(BridgeCommandsTest, AHugeCommandNameIsShortenedInTheRejection) {

@@ -1,4 +1,4 @@
-#include "core/content_policy.h"
+#include "core/assets/content_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/embedded_assets.h"
+#include "core/assets/embedded_assets.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "core/asset_request.h"
+#include "core/assets/asset_request.h"
 #include "core/host_config.h"
 #include "inline_scripts.h"
 

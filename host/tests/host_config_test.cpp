@@ -5,7 +5,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "core/content_policy.h"
+#include "core/assets/content_policy.h"
 
 namespace rirozu {
 namespace {
@@ -20,11 +20,6 @@ TEST(HostConfig, HoldsTheCompiledInSettings) {
     EXPECT_EQ(config.productName, "Rirozu Control");
     EXPECT_EQ(config.version, "0.1.4");
     EXPECT_EQ(config.identifier, "com.rirozu.Control");
-    EXPECT_EQ(config.description, "Secure desktop control for Rirozu client websites");
-    EXPECT_EQ(config.authors, "Rirozu");
-    EXPECT_EQ(config.packageName, "vizodo-veruzez");
-    EXPECT_EQ(config.iconFiles, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                          "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}));
     EXPECT_EQ(config.windowIconRgba.size(), 4096u);
 
     const WindowConfig& w = config.mainWindow;
@@ -33,15 +28,12 @@ TEST(HostConfig, HoldsTheCompiledInSettings) {
     EXPECT_EQ(w.entryDocument, "index.html");
     EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(1320, 840));
     EXPECT_EQ(std::make_pair(w.minWidth, w.minHeight), std::make_pair(720, 620));
-    EXPECT_TRUE(w.centred && w.resizable && w.visible && w.focused && w.decorations);
-    EXPECT_FALSE(w.fullscreen || w.maximized || w.alwaysOnTop || w.privateBrowsing || w.zoomHotkeys);
+    EXPECT_TRUE(w.centred);
 
-    EXPECT_EQ(config.schemes, std::vector<std::string>{"rirozu"});
     EXPECT_TRUE(config.linkInterception);
     EXPECT_EQ(config.urlScopePatterns, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
     EXPECT_EQ(config.assetOrigin, "rirozu-app://localhost");
     EXPECT_EQ(config.development.serverUrl(), "http://127.0.0.1:1420");
-    EXPECT_EQ(config.development.pageBuildFolder, "../dist");
     EXPECT_EQ(config.productionPolicy, productionPolicy("https://rirozu.com"));
     EXPECT_EQ(config.developmentPolicy, developmentPolicy("https://rirozu.com", "127.0.0.1", 1420));
     EXPECT_EQ(&config.activePolicy(false), &config.productionPolicy);

@@ -1,8 +1,8 @@
 #include "gtk/app_menu.h"
 
-#include "core/embedded_assets.h"
-#include "gtk/gobject_ptr.h"
-#include "gtk/window_placement.h"
+#include "core/glib_ptr.h"
+#include "gtk/host.h"
+#include "gtk/window_icon.h"
 
 namespace rirozu::gtk {
 
@@ -10,21 +10,23 @@ namespace {
 
 void appendItem(GMenu* menu, const char* label, const char* action) { g_menu_append(menu, label, action); }
 
+using Menu = GlibPtr<GMenu>;
+
+// A new section at the end of `parent`, which keeps it alive.
 GMenu* section(GMenu* parent) {
-    GMenu* s = g_menu_new();
-    g_menu_append_section(parent, nullptr, G_MENU_MODEL(s));
-    g_object_unref(s);
-    return s;
+    const Menu s(g_menu_new());
+    g_menu_append_section(parent, nullptr, G_MENU_MODEL(s.get()));
+    return s.get();
 }
 
-void showAbout(GSimpleAction*, GVariant*, gpointer data) {
-    const auto* config = static_cast<const HostConfig*>(data);
-    GtkApplication* app = GTK_APPLICATION(g_application_get_default());
-    GtkWindow* parent = app ? gtk_application_get_active_window(app) : nullptr;
-    GObjectPtr<GdkTexture> logo = iconTexture(config->windowIconRgba, config->windowIconSize);
+void showAbout(GSimpleAction*, GVariant*, gpointer host) {
+    const Host& self = *static_cast<Host*>(host);
+    const HostConfig& config = self.config();
+    GtkWindow* parent = gtk_application_get_active_window(self.application());
+    const GlibPtr<GdkTexture> logo = iconTexture(config.windowIconRgba, kWindowIconSize);
     // Name and version only: no comments, website, credits or licence of the configuration.
-    gtk_show_about_dialog(parent, "program-name", config->productName.c_str(), "version", config->version.c_str(),
-                          "logo", logo.get(), "title", ("About " + config->productName).c_str(), nullptr);
+    gtk_show_about_dialog(parent, "program-name", config.productName.c_str(), "version", config.version.c_str(),
+                          "logo", logo.get(), "title", ("About " + config.productName).c_str(), nullptr);
 }
 
 struct EditingTarget {
@@ -39,56 +41,53 @@ void runEditingCommand(GSimpleAction*, GVariant*, gpointer data) {
 
 void deleteEditingTarget(gpointer data, GClosure*) { delete static_cast<EditingTarget*>(data); }
 
-void quit(GSimpleAction*, GVariant*, gpointer) {
-    if (GApplication* app = g_application_get_default()) g_application_quit(app);
-}
+void quit(GSimpleAction*, GVariant*, gpointer host) { g_application_quit(G_APPLICATION(static_cast<Host*>(host)->application())); }
 
 }  // namespace
 
-void installApplicationMenu(GtkApplication* app, const HostConfig& config) {
-    static const HostConfig* aboutConfig = &config;
+void installApplicationMenu(Host& host) {
+    GtkApplication* app = host.application();
+    const HostConfig& config = host.config();
     const GActionEntry appActions[] = {
         {"about", showAbout, nullptr, nullptr, nullptr, {}},
         {"quit", quit, nullptr, nullptr, nullptr, {}},
     };
-    g_action_map_add_action_entries(G_ACTION_MAP(app), appActions, G_N_ELEMENTS(appActions),
-                                    const_cast<HostConfig*>(aboutConfig));
+    g_action_map_add_action_entries(G_ACTION_MAP(app), appActions, G_N_ELEMENTS(appActions), &host);
 
-    GMenu* bar = g_menu_new();
+    const Menu bar(g_menu_new());
 
-    GMenu* appMenu = g_menu_new();
-    appendItem(section(appMenu), ("About " + config.productName).c_str(), "app.about");
-    appendItem(section(appMenu), ("Quit " + config.productName).c_str(), "app.quit");
-    g_menu_append_submenu(bar, config.productName.c_str(), G_MENU_MODEL(appMenu));
+    const Menu appMenu(g_menu_new());
+    appendItem(section(appMenu.get()), ("About " + config.productName).c_str(), "app.about");
+    appendItem(section(appMenu.get()), ("Quit " + config.productName).c_str(), "app.quit");
+    g_menu_append_submenu(bar.get(), config.productName.c_str(), G_MENU_MODEL(appMenu.get()));
 
-    GMenu* file = g_menu_new();
-    appendItem(file, "Close Window", "win.close-window");
-    g_menu_append_submenu(bar, "File", G_MENU_MODEL(file));
+    const Menu file(g_menu_new());
+    appendItem(file.get(), "Close Window", "win.close-window");
+    g_menu_append_submenu(bar.get(), "File", G_MENU_MODEL(file.get()));
 
-    GMenu* edit = g_menu_new();
-    GMenu* history = section(edit);
+    const Menu edit(g_menu_new());
+    GMenu* history = section(edit.get());
     appendItem(history, "Undo", "win.undo");
     appendItem(history, "Redo", "win.redo");
-    GMenu* clipboard = section(edit);
+    GMenu* clipboard = section(edit.get());
     appendItem(clipboard, "Cut", "win.cut");
     appendItem(clipboard, "Copy", "win.copy");
     appendItem(clipboard, "Paste", "win.paste");
     appendItem(clipboard, "Select All", "win.select-all");
-    g_menu_append_submenu(bar, "Edit", G_MENU_MODEL(edit));
+    g_menu_append_submenu(bar.get(), "Edit", G_MENU_MODEL(edit.get()));
 
-    GMenu* view = g_menu_new();
-    appendItem(view, "Enter Full Screen", "win.fullscreen");
-    g_menu_append_submenu(bar, "View", G_MENU_MODEL(view));
+    const Menu view(g_menu_new());
+    appendItem(view.get(), "Enter Full Screen", "win.fullscreen");
+    g_menu_append_submenu(bar.get(), "View", G_MENU_MODEL(view.get()));
 
-    GMenu* window = g_menu_new();
-    GMenu* standard = section(window);
+    const Menu window(g_menu_new());
+    GMenu* standard = section(window.get());
     appendItem(standard, "Minimize", "win.minimize");
     appendItem(standard, "Zoom", "win.zoom");
-    appendItem(section(window), "Close Window", "win.close-window");
-    g_menu_append_submenu(bar, "Window", G_MENU_MODEL(window));
+    appendItem(section(window.get()), "Close Window", "win.close-window");
+    g_menu_append_submenu(bar.get(), "Window", G_MENU_MODEL(window.get()));
 
-    gtk_application_set_menubar(app, G_MENU_MODEL(bar));
-    for (GMenu* m : {appMenu, file, edit, view, window, bar}) g_object_unref(m);
+    gtk_application_set_menubar(app, G_MENU_MODEL(bar.get()));
 
     const char* quitKeys[] = {"<Control>q", nullptr};
     const char* closeKeys[] = {"<Control>w", nullptr};
@@ -110,12 +109,11 @@ void installWindowActions(GtkWindow* window, WebKitWebView* view) {
         {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
     };
     for (const Editing& e : editing) {
-        GSimpleAction* action = g_simple_action_new(e.action, nullptr);
+        const GlibPtr<GSimpleAction> action(g_simple_action_new(e.action, nullptr));
         // The view and the action both go with the window, so the raw pointer stays valid.
-        g_signal_connect_data(action, "activate", G_CALLBACK(runEditingCommand), new EditingTarget{view, e.command},
-                              deleteEditingTarget, GConnectFlags(0));
-        g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action));
-        g_object_unref(action);
+        g_signal_connect_data(action.get(), "activate", G_CALLBACK(runEditingCommand),
+                              new EditingTarget{view, e.command}, deleteEditingTarget, GConnectFlags(0));
+        g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action.get()));
     }
 
     const GActionEntry windowActions[] = {

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "core/glib_ptr.h"
+
 namespace rirozu::gtk {
 
 namespace {
@@ -22,10 +24,10 @@ void finishJob(GObject*, GAsyncResult* result, gpointer) {
 
 void runOffMainThread(std::function<void()> work, std::function<void()> done) {
   // The task's callback runs on the thread-default context of this call: the main context.
-  g_autoptr(GTask) task = g_task_new(nullptr, nullptr, finishJob, nullptr);
-  g_task_set_task_data(task, new Job{std::move(work), std::move(done)},
+  const GlibPtr<GTask> task(g_task_new(nullptr, nullptr, finishJob, nullptr));
+  g_task_set_task_data(task.get(), new Job{std::move(work), std::move(done)},
                        [](gpointer data) { delete static_cast<Job*>(data); });
-  g_task_run_in_thread(task, runJob);
+  g_task_run_in_thread(task.get(), runJob);
 }
 
 }  // namespace rirozu::gtk

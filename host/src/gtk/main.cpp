@@ -1,4 +1,4 @@
-#include "gtk/app.h"
+#include "gtk/run.h"
 
 int main(int argc, char** argv) {
     // argv goes to GApplication only, which turns URL arguments into "open" requests.

@@ -7,17 +7,17 @@
 
 namespace rirozu::gtk {
 
-struct MainWindowOptions {
-    // The URL the web view loads first.
-    std::string entryUrl;
-    // Test automation: the view must be constructed as controlled by automation.
-    bool controlledByAutomation = false;
+// The window "main" and its web view; GTK owns both (the application holds the window).
+struct MainWindow {
+    GtkWindow* window;
+    WebKitWebView* view;
+    // The view's content manager, for the bridge's handler and scripts.
+    WebKitUserContentManager* contentManager;
 };
 
-// Creates the window "main" with its web view (once; later calls return the existing window).
-GtkWindow* createMainWindow(GtkApplication* app, const HostConfig& config, const MainWindowOptions& options);
-
-// The main window's web view, or nullptr before it exists.
-WebKitWebView* mainWebView();
+// Builds the main window from its settings: size, minimum size, icon, centring, menu bar, window actions, and
+// a web view with persistent storage. Nothing is loaded or shown yet. `controlledByAutomation`: the view is
+// constructed for WebKitWebDriver.
+MainWindow buildMainWindow(GtkApplication* app, const HostConfig& config, bool controlledByAutomation);
 
 }  // namespace rirozu::gtk

@@ -4,33 +4,28 @@
 
 #include <string>
 
-#include "core/asset_request.h"
-#include "gtk/gobject_ptr.h"
+#include "core/assets/asset_request.h"
+#include "core/glib_ptr.h"
+#include "gtk/host.h"
+#include "gtk/page_origin.h"
 
 namespace rirozu::gtk {
 
 namespace {
 
-struct SchemeContext {
-    const HostConfig* config;
-    const ContentPolicy* policy;
-};
-
-void answerRequest(WebKitURISchemeRequest* request, gpointer data) {
-    const auto* context = static_cast<const SchemeContext*>(data);
-    AssetResponse answer = answerAssetRequest(*context->config->assets, *context->policy,
-                                              context->config->assetOrigin, webkit_uri_scheme_request_get_uri(request));
+void answerRequest(WebKitURISchemeRequest* request, gpointer host) {
+    const HostConfig& config = static_cast<Host*>(host)->config();
+    AssetResponse answer = answerAssetRequest(*config.assets, config.activePolicy(kDevelopmentBuild), config.assetOrigin,
+                                              webkit_uri_scheme_request_get_uri(request));
 
     // The bytes move into GBytes; nothing decompressed outlives the response.
     auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                               body);
-    const gsize length = g_bytes_get_size(bytes);
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    const GlibPtr<GBytes, &g_bytes_unref> bytes(g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));
+    const gsize length = g_bytes_get_size(bytes.get());
+    const GlibPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
 
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+    const GlibPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
                                           answer.status == 200 ? "OK" : "Internal Server Error");
     webkit_uri_scheme_response_set_content_type(response.get(), answer.contentType.c_str());
@@ -42,10 +37,8 @@ void answerRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void registerAssetScheme(WebKitWebContext* context, const HostConfig& config, const ContentPolicy& policy) {
-    auto* data = new SchemeContext{&config, &policy};
-    webkit_web_context_register_uri_scheme(context, std::string(kAssetScheme).c_str(), answerRequest, data,
-                                           [](gpointer p) { delete static_cast<SchemeContext*>(p); });
+void registerAssetScheme(WebKitWebContext* context, Host& host) {
+    webkit_web_context_register_uri_scheme(context, std::string(kAssetScheme).c_str(), answerRequest, &host, nullptr);
 }
 
 }  // namespace rirozu::gtk

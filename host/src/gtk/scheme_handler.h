@@ -2,13 +2,12 @@
 
 #include <webkit/webkit.h>
 
-#include "core/content_policy.h"
-#include "core/host_config.h"
-
 namespace rirozu::gtk {
 
-// Serves the asset table under the asset origin's scheme on `context`. `config` and `policy`
-// must outlive the context.
-void registerAssetScheme(WebKitWebContext* context, const HostConfig& config, const ContentPolicy& policy);
+class Host;
+
+// Serves the host's asset table under the asset origin's scheme on `context`, with the policy of this build.
+// `host` outlives the context's use of the scheme.
+void registerAssetScheme(WebKitWebContext* context, Host& host);
 
 }  // namespace rirozu::gtk

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gtk/main_window.h"
+#include "core/glib_ptr.h"
+#include "gtk/host.h"
 
 namespace rirozu::gtk {
 
@@ -28,36 +29,24 @@ TestHooks takeTestHooks(std::vector<char*>& args) {
 
 namespace {
 
-struct AutomationContext {
-    const HostConfig* config;
-    GtkApplication* app;
-};
+WebKitWebView* createWebView(WebKitAutomationSession*, gpointer host) { return static_cast<Host*>(host)->showMainWindow(); }
 
-WebKitWebView* createWebView(WebKitAutomationSession*, gpointer data) {
-    auto* context = static_cast<AutomationContext*>(data);
-    // The driver may ask before "activate" ran; activating is idempotent.
-    if (!mainWebView()) g_application_activate(G_APPLICATION(context->app));
-    return mainWebView();
-}
-
-void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    auto* context = static_cast<AutomationContext*>(data);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, context->config->productName.c_str());
+void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer host) {
+    const HostConfig& config = static_cast<Host*>(host)->config();
+    const GlibPtr<WebKitApplicationInfo, &webkit_application_info_unref> info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), config.productName.c_str());
     unsigned major = 0, minor = 0, micro = 0;
-    std::sscanf(context->config->version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-    webkit_application_info_set_version(info, major, minor, micro);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(createWebView), context);
+    std::sscanf(config.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info.get(), major, minor, micro);
+    webkit_automation_session_set_application_info(session, info.get());
+    g_signal_connect(session, "create-web-view", G_CALLBACK(createWebView), host);
 }
 
 }  // namespace
 
-void enableAutomation(WebKitWebContext* context, const HostConfig& config, GtkApplication* app) {
+void enableAutomation(WebKitWebContext* context, Host& host) {
     webkit_web_context_set_automation_allowed(context, TRUE);
-    auto* data = new AutomationContext{&config, app};
-    g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), data);
+    g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), &host);
 }
 
 char loadMarkTag;
@@ -66,16 +55,14 @@ void evaluateAndPrint(WebKitWebView* view, const char* script) {
     webkit_web_view_evaluate_javascript(
         view, script, -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer) {
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            GError* raw = nullptr;
+            const GlibPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw));
+            const GlibError error(raw);
             if (!value) {
                 std::printf("eval-result {\"error\":\"%s\"}\n", error ? error->message : "unknown");
-                if (error) g_error_free(error);
             } else {
-                char* json = jsc_value_to_json(value, 0);
-                std::printf("eval-result %s\n", json ? json : "undefined");
-                g_free(json);
-                g_object_unref(value);
+                const GlibText json(jsc_value_to_json(value.get(), 0));
+                std::printf("eval-result %s\n", json ? json.get() : "undefined");
             }
             std::fflush(stdout);
         },
@@ -99,7 +86,7 @@ void markFirstLoad(WebKitWebView* view) {
 
 TestHooks takeTestHooks(std::vector<char*>&) { return {}; }
 void markFirstLoad(WebKitWebView*) {}
-void enableAutomation(WebKitWebContext*, const HostConfig&, GtkApplication*) {}
+void enableAutomation(WebKitWebContext*, Host&) {}
 
 #endif
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "core/host_config.h"
-
 namespace rirozu::gtk {
+
+class Host;
 
 // Start-up faults a test build can inject (environment RIROZU_TEST_FAULT).
 enum class TestFault { None, StartupThread, HostConfig, Application };
@@ -27,6 +27,6 @@ TestHooks takeTestHooks(std::vector<char*>& args);
 void markFirstLoad(WebKitWebView* view);
 
 // Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise).
-void enableAutomation(WebKitWebContext* context, const HostConfig& config, GtkApplication* app);
+void enableAutomation(WebKitWebContext* context, Host& host);
 
 }  // namespace rirozu::gtk

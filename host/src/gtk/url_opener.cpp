@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/glib_ptr.h"
 #include "gtk/background_task.h"
 
 namespace rirozu::gtk {
@@ -15,10 +16,10 @@ void openUrlWithDefaultHandler(std::string url, std::function<void(std::optional
       [failure, target] {
         // GIO starts the handler from its desktop entry without a shell, so the URL is never read as an option,
         // and the handler is detached: it does not stay a child of the host.
-        GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(target->c_str(), nullptr, &error)) {
+        GError* raw = nullptr;
+        if (!g_app_info_launch_default_for_uri(target->c_str(), nullptr, &raw)) {
+          const GlibError error(raw);
           *failure = "Failed to open url " + *target + ": " + (error ? error->message : "unknown error");
-          g_clear_error(&error);
         }
       },
       [failure, done = std::move(done)] { done(*failure); });

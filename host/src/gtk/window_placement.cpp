@@ -10,14 +10,6 @@
 
 namespace rirozu::gtk {
 
-GObjectPtr<GdkTexture> iconTexture(std::span<const std::uint8_t> rgba, int size) {
-    GBytes* bytes = g_bytes_new_static(rgba.data(), rgba.size());
-    GObjectPtr<GdkTexture> texture(
-        gdk_memory_texture_new(size, size, GDK_MEMORY_R8G8B8A8, bytes, static_cast<gsize>(size) * 4));
-    g_bytes_unref(bytes);
-    return texture;
-}
-
 namespace {
 
 struct Geometry {
@@ -25,14 +17,6 @@ struct Geometry {
     int height;
     bool placed;
 };
-
-void onRealizeIcon(GtkWidget* widget, gpointer data) {
-    auto* texture = static_cast<GdkTexture*>(data);
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
-    if (!GDK_IS_TOPLEVEL(surface)) return;
-    GList list{texture, nullptr, nullptr};
-    gdk_toplevel_set_icon_list(GDK_TOPLEVEL(surface), &list);
-}
 
 #ifdef GDK_WINDOWING_X11
 void moveToCentre(GtkWidget* widget, const Geometry& size) {
@@ -66,13 +50,6 @@ void moveToCentre(GtkWidget* widget, const Geometry& size) {
 #endif
 
 }  // namespace
-
-void applyWindowIcon(GtkWindow* window, std::span<const std::uint8_t> rgba, int size) {
-    if (rgba.size() != static_cast<size_t>(size) * size * 4 || size <= 0) return;
-    GObjectPtr<GdkTexture> texture = iconTexture(rgba, size);
-    g_signal_connect_data(window, "realize", G_CALLBACK(onRealizeIcon), g_object_ref(texture.get()),
-                          [](gpointer data, GClosure*) { g_object_unref(data); }, G_CONNECT_AFTER);
-}
 
 void centreOnScreen(GtkWindow* window, int width, int height) {
 #ifdef GDK_WINDOWING_X11

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "core/glib_ptr.h"
 #include "gtk/url_opener.h"
 
 namespace {
@@ -33,8 +34,8 @@ void writeFile(const std::string& path, const std::string& text, int mode = 0644
 
 // The handler for https records each argument, NUL-terminated, after a pause longer than the opener may wait.
 void makeDesktopEnvironment() {
-  g_autofree char* dir = g_dir_make_tmp("rirozu-opener-XXXXXX", nullptr);
-  root = dir;
+  const rirozu::GlibText dir(g_dir_make_tmp("rirozu-opener-XXXXXX", nullptr));
+  root = dir.get();
   for (const char* sub : {"/data/applications", "/config", "/empty", "/bin"})
     g_mkdir_with_parents((root + sub).c_str(), 0700);
   writeFile(root + "/bin/fake-browser",
@@ -58,15 +59,15 @@ struct Outcome {
 };
 
 Outcome openAndWait(const std::string& url) {
-  g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
+  const rirozu::GlibPtr<GMainLoop, &g_main_loop_unref> loop(g_main_loop_new(nullptr, FALSE));
   Outcome outcome;
   auto start = std::chrono::steady_clock::now();
   rirozu::gtk::openUrlWithDefaultHandler(url, [&](std::optional<std::string> failure) {
     outcome = {std::move(failure), std::this_thread::get_id(),
                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
-    g_main_loop_quit(loop);
+    g_main_loop_quit(loop.get());
   });
-  g_main_loop_run(loop);
+  g_main_loop_run(loop.get());
   return outcome;
 }
 

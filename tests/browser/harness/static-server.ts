@@ -4,6 +4,8 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { join, relative, resolve, sep } from "node:path";
 
+import { contentPolicy } from "../../../policy/content-policy";
+
 // Serves a page build the way the host does: same keys, same fallback to the entry
 // document, same headers, and the served content security policy on HTML.
 
@@ -15,22 +17,6 @@ const MEDIA_TYPES: Record<string, string> = {
   png: "image/png",
   json: "application/json",
 };
-
-export function productionPolicy(serviceOrigin: string): string {
-  const domain = new URL(serviceOrigin).hostname;
-  const anySubdomain = `https://*.${domain}`;
-  return [
-    "default-src 'self'",
-    `connect-src 'self' ${serviceOrigin} ${anySubdomain}`,
-    `img-src 'self' data: blob: ${serviceOrigin} ${anySubdomain}`,
-    "style-src 'self' 'unsafe-inline'",
-    "font-src 'self'",
-    "frame-src 'none'",
-    "object-src 'none'",
-    "base-uri 'none'",
-    "form-action 'none'",
-  ].join("; ");
-}
 
 function sha256Source(bytes: Buffer | string): string {
   return `'sha256-${createHash("sha256").update(bytes).digest("base64")}'`;
@@ -69,11 +55,9 @@ export async function startStaticServer(distDir: string, serviceOrigin: string):
   const files = listFiles(root);
   if (!files.has("/index.html")) throw new Error(`no index.html in ${root}; build the page first`);
   const scriptHashes = [...files].filter(([key]) => key.endsWith(".js")).map(([, bytes]) => sha256Source(bytes));
-  const policy = productionPolicy(serviceOrigin);
-
   const policyFor = (key: string) => {
     const own = inlineScripts(files.get(key)!.toString("utf8")).map(sha256Source);
-    return `${policy}; script-src ${["'self'", ...scriptHashes, ...own].join(" ")}`;
+    return contentPolicy({ serviceOrigin, scriptHashes: [...scriptHashes, ...own] });
   };
 
   const resolveAsset = (rawUrl: string): string | undefined => {

@@ -1,0 +1,79 @@
+#include "core/bridge/bridge_commands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/bridge/bridge_message.h"
+#include "core/bridge/event_name.h"
+#include "core/bridge/url_scope.h"
+
+namespace rirozu {
+
+namespace {
+
+using nlohmann::json;
+
+std::string dumpText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+// Spelled out for compilers without aggregate deduction (clang before 17).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
+std::string launchUrlsJson(const std::optional<UrlList>& urls) {
+  if (!urls) return "null";
+  return dumpText(json(*urls));
+}
+
+std::string encodeBridgeAnswer(const BridgeAnswer& answer) {
+  if (answer.ok) {
+    // The value is JSON produced by this host; it is spliced in rather than re-parsed.
+    return R"({"ok":true,"value":)" + answer.text + "}";
+  }
+  return R"({"ok":false,"error":)" + dumpText(json(answer.text)) + "}";
+}
+
+void handleBridgeMessage(std::string_view message, const BridgeContext& context, AnswerCallback answer) {
+  auto decoded = decodeBridgeMessage(message);
+  if (auto* rejection = std::get_if<BridgeRejection>(&decoded)) {
+    answer({false, std::move(rejection->text)});
+    return;
+  }
+  std::visit(Overloaded{
+                 [&](OpenExternalCommand& c) {
+                   // The opener takes a C string: a URL holding NUL could not be handed over unchanged.
+                   if (c.namesApplication || c.url.find('\0') != std::string::npos ||
+                       !isInOpenerScope(context.openerScope, c.url)) {
+                     answer({false, notAllowedToOpenUrl(c.url)});
+                     return;
+                   }
+                   context.openUrl(std::move(c.url), [answer](std::optional<std::string> failure) {
+                     if (failure) {
+                       answer({false, std::move(*failure)});
+                     } else {
+                       answer({true, "null"});
+                     }
+                   });
+                 },
+                 [&](LaunchUrlsCommand&) { answer({true, launchUrlsJson(context.launchUrls)}); },
+                 [&](ListenCommand& c) {
+                   if (auto error = eventNameError(c.event)) {
+                     answer({false, std::move(*error)});
+                     return;
+                   }
+                   ListenerId id = context.listeners.listen(std::move(c.event));
+                   answer({true, std::to_string(id)});
+                 },
+                 [&](UnlistenCommand& c) {
+                   context.listeners.unlisten(c.event, c.id);
+                   answer({true, "null"});
+                 },
+             },
+             std::get<BridgeCommand>(decoded));
+}
+
+}  // namespace rirozu

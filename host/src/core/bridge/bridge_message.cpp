@@ -1,0 +1,102 @@
+#include "core/bridge/bridge_message.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace rirozu {
+
+namespace {
+
+using nlohmann::json;
+
+// Names taken from the page are echoed in rejections, shortened so a huge name cannot bloat them.
+std::string shownName(std::string_view text) {
+  constexpr std::size_t kMax = 64;
+  std::string shown(text.substr(0, kMax));
+  if (text.size() > kMax) shown += "…";
+  return json(shown).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+BridgeRejection invalidArgument(std::string_view command, std::string_view argument, std::string_view expected) {
+  return {"invalid argument `" + std::string(argument) + "` of command " + std::string(command) + ": expected " +
+          std::string(expected)};
+}
+
+// Largest integer a page number carries exactly.
+constexpr std::uint64_t kMaxSafeInteger = (std::uint64_t{1} << 53) - 1;
+
+std::optional<std::uint64_t> asId(const json& value) {
+  if (value.is_number_unsigned()) {
+    auto n = value.get<std::uint64_t>();
+    if (n <= kMaxSafeInteger) return n;
+  } else if (value.is_number_integer()) {
+    auto n = value.get<std::int64_t>();
+    if (n >= 0) return static_cast<std::uint64_t>(n);
+  } else if (value.is_number_float()) {
+    double d = value.get<double>();
+    if (d >= 0 && d <= static_cast<double>(kMaxSafeInteger) && d == static_cast<double>(static_cast<std::uint64_t>(d)))
+      return static_cast<std::uint64_t>(d);
+  }
+  return std::nullopt;
+}
+
+std::variant<BridgeCommand, BridgeRejection> decodeOpenExternal(const json& args) {
+  auto url = args.find("url");
+  if (url == args.end()) return BridgeRejection{"missing argument `url` of command open_external"};
+  if (!url->is_string()) return invalidArgument("open_external", "url", "a text");
+  OpenExternalCommand command{url->get<std::string>()};
+  auto with = args.find("with");
+  if (with != args.end() && !with->is_null()) {
+    if (!with->is_string()) return invalidArgument("open_external", "with", "a text or null");
+    command.namesApplication = true;
+  }
+  return BridgeCommand{std::move(command)};
+}
+
+std::variant<BridgeCommand, BridgeRejection> decodeListen(const json& args) {
+  auto event = args.find("event");
+  if (event == args.end() || !event->is_string()) return invalidArgument("listen", "event", "a text");
+  auto target = args.find("target");
+  if (target == args.end() || !target->is_object()) return invalidArgument("listen", "target", "an object");
+  auto kind = target->find("kind");
+  if (kind == target->end() || !kind->is_string()) return invalidArgument("listen", "target.kind", "a text");
+  auto handler = args.find("handler");
+  std::optional<std::uint64_t> handle = handler == args.end() ? std::nullopt : asId(*handler);
+  if (!handle) return invalidArgument("listen", "handler", "a callback handle");
+  return BridgeCommand{ListenCommand{event->get<std::string>()}};
+}
+
+std::variant<BridgeCommand, BridgeRejection> decodeUnlisten(const json& args) {
+  auto event = args.find("event");
+  if (event == args.end() || !event->is_string()) return invalidArgument("unlisten", "event", "a text");
+  auto id = args.find("eventId");
+  std::optional<std::uint64_t> listenerId = id == args.end() ? std::nullopt : asId(*id);
+  if (!listenerId) return invalidArgument("unlisten", "eventId", "a listener id");
+  return BridgeCommand{UnlistenCommand{event->get<std::string>(), *listenerId}};
+}
+
+}  // namespace
+
+std::variant<BridgeCommand, BridgeRejection> decodeBridgeMessage(std::string_view message) {
+  if (message.size() > kMaxBridgeMessageBytes) return BridgeRejection{"bridge message too large"};
+  json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) return BridgeRejection{"malformed bridge message"};
+  auto cmd = parsed.find("cmd");
+  if (cmd == parsed.end() || !cmd->is_string()) return BridgeRejection{"malformed bridge message: no command name"};
+  const std::string& name = cmd->get_ref<const std::string&>();
+
+  static const json kNoArgs = json::object();
+  const json* args = &kNoArgs;
+  if (auto a = parsed.find("args"); a != parsed.end() && !a->is_null()) {
+    if (!a->is_object()) return BridgeRejection{"malformed bridge message: arguments must be an object"};
+    args = &*a;
+  }
+
+  if (name == "open_external") return decodeOpenExternal(*args);
+  if (name == "launch_urls") return BridgeCommand{LaunchUrlsCommand{}};
+  if (name == "listen") return decodeListen(*args);
+  if (name == "unlisten") return decodeUnlisten(*args);
+  return BridgeRejection{"command " + shownName(name) + " is not allowed by the host bridge"};
+}
+
+}  // namespace rirozu

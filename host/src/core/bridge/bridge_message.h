@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/bridge/listener_registry.h"
+
+namespace rirozu {
+
+// Larger messages are refused unread: no command of the bridge needs more than a few kilobytes.
+inline constexpr std::size_t kMaxBridgeMessageBytes = 1 << 20;
+
+struct OpenExternalCommand {
+  std::string url;
+  bool namesApplication = false;  // `with` was a text, even an empty one
+};
+struct LaunchUrlsCommand {};
+// The page keeps the listener's target and callback handle itself; the host checks their form only.
+struct ListenCommand {
+  std::string event;
+};
+struct UnlistenCommand {
+  std::string event;
+  ListenerId id = 0;
+};
+
+using BridgeCommand = std::variant<OpenExternalCommand, LaunchUrlsCommand, ListenCommand, UnlistenCommand>;
+
+// A message that cannot become a command; `text` is the rejection the page receives.
+struct BridgeRejection {
+  std::string text;
+};
+
+// Decodes one message of the page, the JSON text {"cmd": name, "args": {...}}. Argument types are checked
+// here; the scope and event-name rules are applied when the command runs.
+std::variant<BridgeCommand, BridgeRejection> decodeBridgeMessage(std::string_view message);
+
+}  // namespace rirozu

@@ -1,0 +1,21 @@
+#include "core/bridge/event_name.h"
+
+namespace rirozu {
+
+namespace {
+bool isEventNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '/' || c == ':' || c == '_';
+}
+}  // namespace
+
+std::optional<std::string> eventNameError(std::string_view name) {
+  for (char c : name) {
+    if (!isEventNameChar(c)) {
+      return "only alphanumeric, '-', '/', ':', '_' permitted for event names: " + std::string(name);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace rirozu

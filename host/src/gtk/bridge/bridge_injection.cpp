@@ -1,0 +1,37 @@
+#include "gtk/bridge/bridge_injection.h"
+
+#include <string>
+
+#include "core/glib_ptr.h"
+#include "gtk/bridge/bridge_names.h"
+#include "gtk/bridge/bridge_script_sources.h"
+#include "gtk/bridge/bridge_scripts.h"
+
+namespace rirozu::gtk {
+
+namespace {
+
+// `world` null: the page's own world.
+void addScript(WebKitUserContentManager* contentManager, const char* source, std::string_view pageOrigin,
+               const char* world) {
+  const std::string text = bridgeScript(source, pageOrigin);
+  const std::string allowed = std::string(pageOrigin) + "/*";
+  const char* const allowList[] = {allowed.c_str(), nullptr};
+  const GlibPtr<WebKitUserScript, &webkit_user_script_unref> script(
+      world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allowList, nullptr)
+            : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));
+  webkit_user_content_manager_add_script(contentManager, script.get());
+}
+
+}  // namespace
+
+void injectBridge(WebKitUserContentManager* contentManager, std::string_view pageOrigin, bool linkInterception) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(contentManager, kBridgeHandler, kBridgeWorld);
+  addScript(contentManager, kBridgeIsolatedWorldScriptSource, pageOrigin, kBridgeWorld);
+  addScript(contentManager, kHostBridgeScriptSource, pageOrigin, nullptr);
+  if (linkInterception) addScript(contentManager, kLinkInterceptionScriptSource, pageOrigin, nullptr);
+}
+
+}  // namespace rirozu::gtk

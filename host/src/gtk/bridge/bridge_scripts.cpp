@@ -1,0 +1,17 @@
+#include "gtk/bridge/bridge_scripts.h"
+
+#include "core/bridge/script_template.h"
+#include "gtk/bridge/bridge_names.h"
+
+namespace rirozu::gtk {
+
+std::string bridgeScript(const char* source, std::string_view pageOrigin) {
+  return fillScriptTemplate(source, {{"ASSET_ORIGIN", pageOrigin},
+                                     {"HANDLER_NAME", kBridgeHandler},
+                                     {"EMIT_FUNCTION", kBridgeEmitFunction},
+                                     {"REQUEST_EVENT", kBridgeRequestEvent},
+                                     {"RESPONSE_EVENT", kBridgeResponseEvent},
+                                     {"EMIT_EVENT", kBridgeEmitEvent}});
+}
+
+}  // namespace rirozu::gtk

@@ -1,0 +1,75 @@
+#include "gtk/bridge/bridge_transport.h"
+
+#include <memory>
+#include <string_view>
+
+#include "gtk/bridge/bridge_names.h"
+
+namespace rirozu::gtk {
+
+namespace {
+
+std::string originOf(const char* uri) {
+  if (!uri) return {};
+  std::string_view text(uri);
+  auto schemeEnd = text.find("://");
+  if (schemeEnd == std::string_view::npos) return {};
+  auto pathStart = text.find_first_of("/?#", schemeEnd + 3);
+  return std::string(text.substr(0, pathStart));
+}
+
+// What an answer given later needs: the reply and the JavaScript context its value is made in.
+struct PendingReply {
+  GlibPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref> reply;
+  GlibPtr<JSCContext> context;
+};
+
+}  // namespace
+
+BridgeTransport::BridgeTransport(WebKitUserContentManager* contentManager, WebKitWebView* view,
+                                 std::string pageOrigin, BridgeContext context)
+    : contentManager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(contentManager))),
+      view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      pageOrigin_(std::move(pageOrigin)),
+      context_(context) {
+  const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
+  messageHandler_ = g_signal_connect(contentManager_.get(), signal.c_str(), G_CALLBACK(onMessage), this);
+  loadHandler_ = g_signal_connect(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
+}
+
+BridgeTransport::~BridgeTransport() {
+  g_signal_handler_disconnect(contentManager_.get(), messageHandler_);
+  g_signal_handler_disconnect(view_.get(), loadHandler_);
+}
+
+gboolean BridgeTransport::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
+  auto* self = static_cast<BridgeTransport*>(data);
+  auto pending = std::make_shared<PendingReply>(
+      PendingReply{GlibPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>(webkit_script_message_reply_ref(reply)),
+                   GlibPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))))});
+  auto answer = [pending](BridgeAnswer result) {
+    const GlibPtr<JSCValue> text(jsc_value_new_string(pending->context.get(), encodeBridgeAnswer(result).c_str()));
+    webkit_script_message_reply_return_value(pending->reply.get(), text.get());
+  };
+  // The isolated world only relays for our own top-level document; the address of the view is checked
+  // again here so that nothing else can act through this handler.
+  if (originOf(webkit_web_view_get_uri(self->view_.get())) != self->pageOrigin_) {
+    answer({false, "the host bridge refused a message that does not come from the application's page"});
+    return TRUE;
+  }
+  if (!jsc_value_is_string(value)) {
+    answer({false, "malformed bridge message"});
+    return TRUE;
+  }
+  const GlibText message(jsc_value_to_string(value));
+  handleBridgeMessage(message ? message.get() : "", self->context_, std::move(answer));
+  return TRUE;
+}
+
+void BridgeTransport::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // A new document has none of the old one's page-side records.
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<BridgeTransport*>(data)->context_.listeners.clear();
+}
+
+}  // namespace rirozu::gtk

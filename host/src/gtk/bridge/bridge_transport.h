@@ -1,0 +1,37 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <string>
+
+#include "core/bridge/bridge_commands.h"
+#include "core/glib_ptr.h"
+
+namespace rirozu::gtk {
+
+// Receives the page's messages from the isolated world's handler, runs them against `context` and hands each
+// answer back as the handler's reply. A new document in the view starts with no listeners.
+class BridgeTransport {
+ public:
+  // `context` refers to state that outlives this transport.
+  BridgeTransport(WebKitUserContentManager* contentManager, WebKitWebView* view, std::string pageOrigin,
+                  BridgeContext context);
+  ~BridgeTransport();
+
+  BridgeTransport(const BridgeTransport&) = delete;
+  BridgeTransport& operator=(const BridgeTransport&) = delete;
+
+ private:
+  static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer self);
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+
+  GlibPtr<WebKitUserContentManager> contentManager_;
+  GlibPtr<WebKitWebView> view_;
+  std::string pageOrigin_;
+  BridgeContext context_;
+  gulong messageHandler_ = 0;
+  gulong loadHandler_ = 0;
+};
+
+}  // namespace rirozu::gtk

@@ -1,0 +1,124 @@
+#include "gtk/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/bridge/event_emission.h"
+#include "core/bridge/url_text.h"
+#include "gtk/app_menu.h"
+#include "gtk/bridge/bridge_emission.h"
+#include "gtk/bridge/bridge_injection.h"
+#include "gtk/main_window.h"
+#include "gtk/page_origin.h"
+#include "gtk/scheme_handler.h"
+#include "gtk/test_hooks.h"
+#include "gtk/url_opener.h"
+
+namespace rirozu::gtk {
+
+namespace {
+
+constexpr std::string_view kUrlOpenedEvent = "url-opened";
+
+}  // namespace
+
+Host::Host(HostConfig config, bool automation)
+    : config_(std::move(config)),
+      automation_(automation),
+      openUrl_(openUrlWithDefaultHandler),
+      // URL arguments arrive through "open"; a second launch forwards them to the running instance over D-Bus.
+      app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)) {
+  g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
+  g_signal_connect(app_.get(), "startup", G_CALLBACK(onStartup), this);
+  g_signal_connect(app_.get(), "activate", G_CALLBACK(onActivate), this);
+}
+
+Host::~Host() {
+  bridge_.reset();
+  g_signal_handlers_disconnect_by_data(app_.get(), this);
+}
+
+std::optional<std::string> Host::registerWithSession() {
+  GError* raw = nullptr;
+  if (g_application_register(G_APPLICATION(app_.get()), nullptr, &raw)) return std::nullopt;
+  const GlibError error(raw);
+  return error ? error->message : "unknown error";
+}
+
+int Host::run(std::vector<char*>& args) {
+  return g_application_run(G_APPLICATION(app_.get()), static_cast<int>(args.size()) - 1, args.data());
+}
+
+WebKitWebView* Host::showMainWindow() {
+  // The driver may ask before "activate" ran; activating is idempotent.
+  if (!view_) g_application_activate(G_APPLICATION(app_.get()));
+  return view_;
+}
+
+// Only the primary instance starts up; a second launch just forwards its URLs over D-Bus, so the web engine
+// is touched here and not before registration.
+void Host::onStartup(GApplication*, gpointer data) {
+  auto* self = static_cast<Host*>(data);
+  WebKitWebContext* context = webkit_web_context_get_default();
+  registerAssetScheme(context, *self);
+  if (self->automation_) enableAutomation(context, *self);
+  installApplicationMenu(*self);
+}
+
+void Host::onActivate(GApplication*, gpointer data) {
+  auto* self = static_cast<Host*>(data);
+  if (self->window_) return;
+  self->createMainWindow();
+  if (!self->view_) {
+    std::fprintf(stderr, "Failed to setup app: the main window could not be created\n");
+    std::exit(EXIT_FAILURE);
+  }
+  markFirstLoad(self->view_);
+}
+
+void Host::createMainWindow() {
+  const MainWindow main = buildMainWindow(app_.get(), config_, automation_);
+  window_ = main.window;
+  view_ = main.view;
+  // The bridge is in place before the first load.
+  const std::string origin = pageOrigin(config_);
+  injectBridge(main.contentManager, origin, config_.linkInterception);
+  bridge_ = std::make_unique<BridgeTransport>(main.contentManager, view_, origin,
+                                              BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_});
+  // No window is left after a close, so GtkApplication ends the loop; the bridge goes with the view.
+  g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
+
+  webkit_web_view_load_uri(view_, entryUrl(config_).c_str());
+  gtk_window_present(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void Host::onWindowDestroyed(GtkWidget*, gpointer data) {
+  auto* self = static_cast<Host*>(data);
+  self->bridge_.reset();
+  self->window_ = nullptr;
+  self->view_ = nullptr;
+}
+
+void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gpointer data) {
+  // At start-up "open" comes instead of "activate", so the window is made (or presented) first.
+  g_application_activate(app);
+  UrlList urls;
+  urls.reserve(static_cast<std::size_t>(count));
+  for (gint i = 0; i < count; ++i) {
+    const GlibText uri(g_file_get_uri(files[i]));
+    urls.push_back(writeOutUrl(uri.get()));
+  }
+  static_cast<Host*>(data)->deliverUrls(std::move(urls));
+}
+
+// The page's listeners hear of a delivery, and the list becomes the launch URLs, in one step of the main
+// thread: a `launch_urls` answered on this thread never sees a half-done delivery.
+void Host::deliverUrls(UrlList urls) {
+  const std::vector<ListenerId> ids = listeners_.idsForEmitToAll(kUrlOpenedEvent);
+  if (view_ && !ids.empty()) emitToPage(view_, emissionJson(kUrlOpenedEvent, ids, urls));
+  launchUrls_ = std::move(urls);
+}
+
+}  // namespace rirozu::gtk

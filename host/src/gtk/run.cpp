@@ -1,0 +1,74 @@
+#include "gtk/run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/assets/embedded_assets.h"
+#include "core/host_config.h"
+#include "core/startup_thread.h"
+#include "gtk/host.h"
+#include "gtk/renderer_fallback.h"
+#include "gtk/test_hooks.h"
+
+#ifndef RIROZU_SERVICE_ORIGIN
+#error "RIROZU_SERVICE_ORIGIN must be defined by the build"
+#endif
+
+namespace rirozu::gtk {
+
+namespace {
+
+constexpr int kFatalStatus = 101;
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(kFatalStatus);
+}
+
+// The configuration record, built on a thread with an 8 MiB stack while the main thread waits.
+HostConfig buildConfig(TestFault fault) {
+    HostConfig config;
+    const int threadError = runOnStartupThread(
+        [&] {
+            try {
+                if (fault == TestFault::HostConfig) throw std::runtime_error("injected fault");
+                config = makeHostConfig(embeddedAssetTable(), embeddedWindowIcon(), RIROZU_SERVICE_ORIGIN);
+            } catch (const std::exception& error) {
+                fatal(std::string("error: creating the compiled-in application context failed: ") + error.what());
+            }
+        },
+        kStartupStackBytes, fault == TestFault::StartupThread ? EAGAIN : 0);
+    if (threadError)
+        fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(threadError)) + " (os error " +
+              std::to_string(threadError) + ")");
+    return config;
+}
+
+int runHost(std::vector<char*>& args, const TestHooks& hooks) {
+    // The application exists only once the record does, so nothing of it can see a half-built configuration.
+    Host host(buildConfig(hooks.fault), hooks.automation);
+    const std::optional<std::string> failure =
+        hooks.fault == TestFault::Application ? "injected fault" : host.registerWithSession();
+    if (failure) fatal("error while running Rirozu Control: " + *failure);
+    // "activate" (or "open") creates the window as soon as the loop runs.
+    return host.run(args);
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    const TestHooks hooks = takeTestHooks(args);
+    args.push_back(nullptr);
+    chooseRendererForThisMachine();
+    std::exit(runHost(args, hooks));
+}
+
+}  // namespace rirozu::gtk

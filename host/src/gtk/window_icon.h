@@ -1,0 +1,19 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <span>
+
+#include "core/glib_ptr.h"
+
+namespace rirozu::gtk {
+
+// A texture from non-premultiplied RGBA pixels (size × size × 4 bytes).
+GlibPtr<GdkTexture> iconTexture(std::span<const std::uint8_t> rgba, int size);
+
+// Sets the window's icon from compiled-in pixels (X11 shows it; Wayland takes icons from the
+// desktop file instead).
+void applyWindowIcon(GtkWindow* window, std::span<const std::uint8_t> rgba, int size);
+
+}  // namespace rirozu::gtk
