@@ -2,9 +2,9 @@
 // the real browser sign-in through a fake host bridge, and the stand-in's login page.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { startLocalService, type LocalService } from "../../tests/support/local-service";
-import { FakeHostBridge } from "../service/fake-host-bridge";
+import { FakeHostBridge } from "../../tests/doubles/fake-host-bridge";
 import type { WorkspaceController, WorkspaceSnapshot } from "./controller";
-import { MemoryStorage } from "./controller-fakes";
+import { MemoryStorage } from "../../tests/doubles/controller-fakes";
 
 type ControllerModule = typeof import("./controller");
 
