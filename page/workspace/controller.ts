@@ -238,12 +238,10 @@ export class WorkspaceController {
       // The key goes as typed: trimming could silently change a key that really has spaces.
       const record = await this.deps.client.connectMailerLite(projectId, s.apiKey);
       if (context.session === this.sessionEpoch) {
-        if (typeof record === "object" && record !== null) {
-          // The list held now, not the one at the start: a reload may have replaced it meanwhile.
-          patch.projects = this.state.projects.map((entry) =>
-            entry.id === projectId ? { ...entry, integrations: { ...entry.integrations, mailerlite: record } } : entry,
-          );
-        }
+        // The list held now, not the one at the start: a reload may have replaced it meanwhile.
+        patch.projects = this.state.projects.map((entry) =>
+          entry.id === projectId ? { ...entry, integrations: { ...entry.integrations, mailerlite: record } } : entry,
+        );
         if (context.project === this.projectEpoch) {
           patch.apiKey = "";
           patch.integrationMessage = { ok: true, text: translate(locale, "mailerLiteConnected") };
