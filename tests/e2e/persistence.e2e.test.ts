@@ -64,9 +64,9 @@ test("the language chosen in one run is still there in the next run", async () =
   const first = await openWindow();
   x("mousemove", "--window", first.window, "5", "5");
   const german = await settledPicture(first.window, "persist-1-german");
-  // Tab moves from the menu bar to the page, whose first controls are "DE" and "EN": press "EN".
+  // The web view has the focus from the start; the page's first controls are "DE" and "EN": press "EN".
   x("windowfocus", "--sync", first.window);
-  x("key", "--window", first.window, "--delay", "150", "Tab", "Tab", "Tab", "space");
+  x("key", "--window", first.window, "--delay", "150", "Tab", "Tab", "space");
   x("mousemove", "--window", first.window, "5", "5");
   const english = await settledPicture(first.window, "persist-2-english");
   expect(difference(german, english), "switching the language changes the screen").toBeGreaterThan(2_000);
