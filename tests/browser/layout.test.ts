@@ -328,6 +328,23 @@ describe("accessibility and the look", () => {
       }))
       .filter((v) => v.targets.length > 0);
 
+  it("a long diff keeps every row in the document, and find-in-page reaches the last one", async () => {
+    await showReadyDraft();
+    const rows = Array.from({ length: 1000 }, (_, i) => ({ field: `field_${i}`, before: `old text ${i}`, after: `new text ${i}` }));
+    const project = serverProject({ projectName: "Long diff" });
+    await service.showProjects(project);
+    service.draft = serverDraft(project.id, "pending_approval", { moduleId: "website_copy", diff: rows });
+    await page.locator("#prompt").fill("Rewrite every field");
+    await page.locator(".prompt-footer .primary-button").click();
+    await page.locator(".preview-panel").waitFor();
+
+    // Groups out of view are not rendered, but their rows are all there.
+    expect(await page.locator(".diff-row:not(.diff-header)").count()).toBe(1000);
+    // Find-in-page reaches the last row.
+    expect(await page.evaluate(() => (window as unknown as { find(text: string): boolean }).find("new text 999"))).toBe(true);
+    expect(await page.evaluate(() => getSelection()?.anchorNode?.parentElement?.closest(".diff-row")?.textContent)).toContain("Field 999");
+  });
+
   it("screenshots at 1320×840 and 720×620", async () => {
     await showReadyDraft();
     for (const [width, height] of [[1320, 840], [720, 620]] as const) {

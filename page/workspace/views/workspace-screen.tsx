@@ -2,7 +2,6 @@ import type { SignInResult } from "../../service/client";
 import type { Locale } from "../../locale";
 import { translate, type CatalogueKey } from "../catalogue";
 import type { WorkspaceController, WorkspaceSnapshot } from "../controller";
-import { subscriptionBadge } from "../labels";
 import { AccessBanner } from "./access-banner";
 import { BoundaryRail } from "./boundary-rail";
 import { BrandMark } from "./brand-mark";
@@ -13,6 +12,7 @@ import { ErrorBanner } from "./error-banner";
 import { Icon } from "./icon";
 import { LanguageSwitcher } from "./language-switcher";
 import { LoadingGrid } from "./loading-grid";
+import { ProjectNav } from "./project-nav";
 import { PromptPanel } from "./prompt-panel";
 
 export interface WorkspaceScreenProps {
@@ -46,26 +46,12 @@ export function WorkspaceScreen({ state, controller }: WorkspaceScreenProps) {
           <span class="micro-label">{t("signedIn")}</span>
           <strong>{accountName(state.session, locale)}</strong>
         </div>
-        <nav class="project-nav" aria-label={t("yourProjects")}>
-          <span class="micro-label nav-label">{t("projects")}</span>
-          {projects.map((project) => (
-            <button
-              key={String(project.id)}
-              type="button"
-              class="project-nav-item"
-              data-active={project.id === state.selectedProjectId ? "true" : "false"}
-              onClick={() => controller.selectProject(project.id)}
-            >
-              <span class="project-icon">
-                <Icon name="FolderKanban" size={17} hidden />
-              </span>
-              <span>
-                <strong>{project.name}</strong>
-                <small>{subscriptionBadge(locale, project)}</small>
-              </span>
-            </button>
-          ))}
-        </nav>
+        <ProjectNav
+          projects={projects}
+          selectedProjectId={state.selectedProjectId}
+          locale={locale}
+          onSelect={controller.selectProject}
+        />
         <div class="sidebar-footer">
           <button type="button" class="quiet-button" onClick={() => controller.signOut()}>
             <Icon name="LogOut" size={17} hidden />

@@ -1,0 +1,39 @@
+import { memo } from "preact/compat";
+import type { Locale } from "../../locale";
+import type { Identifier, Project } from "../../service/model";
+import { translate } from "../catalogue";
+import { subscriptionBadge } from "../labels";
+import { Icon } from "./icon";
+
+export interface ProjectNavProps {
+  projects: readonly Project[];
+  selectedProjectId: Identifier | null;
+  locale: Locale;
+  onSelect: (id: Identifier) => void;
+}
+
+/** The sidebar's project list; memoised, since a long list would otherwise be redrawn on every keystroke. */
+export const ProjectNav = memo(function ProjectNav({ projects, selectedProjectId, locale, onSelect }: ProjectNavProps) {
+  return (
+    <nav class="project-nav" aria-label={translate(locale, "yourProjects")}>
+      <span class="micro-label nav-label">{translate(locale, "projects")}</span>
+      {projects.map((project) => (
+        <button
+          key={String(project.id)}
+          type="button"
+          class="project-nav-item"
+          data-active={project.id === selectedProjectId ? "true" : "false"}
+          onClick={() => onSelect(project.id)}
+        >
+          <span class="project-icon">
+            <Icon name="FolderKanban" size={17} hidden />
+          </span>
+          <span>
+            <strong>{project.name}</strong>
+            <small>{subscriptionBadge(locale, project)}</small>
+          </span>
+        </button>
+      ))}
+    </nav>
+  );
+});
