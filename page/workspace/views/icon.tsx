@@ -18,7 +18,7 @@ import {
 } from "lucide";
 
 // Only these glyphs are bundled; the package's other exports are tree-shaken away.
-const glyphs = {
+export const glyphs = {
   ArrowRight,
   Check,
   ChevronDown,

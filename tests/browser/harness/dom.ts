@@ -1,22 +1,5 @@
 import type { Locator } from "playwright-core";
-import {
-  ArrowRight,
-  Check,
-  ChevronDown,
-  CircleAlert,
-  ExternalLink,
-  FilePenLine,
-  FolderKanban,
-  LoaderCircle,
-  LockKeyhole,
-  LogOut,
-  Mail,
-  RefreshCw,
-  Send,
-  ShieldCheck,
-  Sparkles,
-  type IconNode,
-} from "lucide";
+import { glyphs } from "../../../page/workspace/views/icon";
 
 /** How one element presents itself to the style sheet and to assistive technology. */
 export interface ElementShape {
@@ -60,23 +43,6 @@ function shapeKey(shapes: [string, Record<string, unknown>][]): string {
   return JSON.stringify(shapes.map(([tag, attrs]) => [tag, Object.entries(attrs).map(([k, v]) => [k, String(v)]).sort()]));
 }
 
-const glyphs: Record<string, IconNode> = {
-  ArrowRight,
-  Check,
-  ChevronDown,
-  CircleAlert,
-  ExternalLink,
-  FilePenLine,
-  FolderKanban,
-  LoaderCircle,
-  LockKeyhole,
-  LogOut,
-  Mail,
-  RefreshCw,
-  Send,
-  ShieldCheck,
-  Sparkles,
-};
 const glyphByShape = new Map(Object.entries(glyphs).map(([name, node]) => [shapeKey(node), name]));
 
 /** The icons that are direct children of the located element, with the glyph each one draws. */
