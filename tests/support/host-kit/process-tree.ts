@@ -80,14 +80,26 @@ export function pssMiB(root: number): { mib: number; processes: number } {
   return { mib: kb / 1024, processes };
 }
 
-/** Resident size (kB) of `root` and of its descendants summed by process name; `root` is listed as `rootName`. */
-export function residentKiBByName(root: number, rootName: string): Record<string, number> {
+function kiBByName(root: number, rootName: string, file: string, pattern: RegExp): Record<string, number> {
   const sizes: Record<string, number> = {};
   for (const { pid, name } of descendants(root)) {
-    const kb = statusField(`/proc/${pid}/status`, /VmRSS:\s+(\d+)/);
+    const kb = statusField(`/proc/${pid}/${file}`, pattern);
     if (kb === undefined) continue;
     const key = pid === root ? rootName : name;
     sizes[key] = (sizes[key] ?? 0) + kb;
   }
   return sizes;
+}
+
+/** Resident size (kB) of `root` and of its descendants summed by process name; `root` is listed as `rootName`. */
+export function residentKiBByName(root: number, rootName: string): Record<string, number> {
+  return kiBByName(root, rootName, "status", /VmRSS:\s+(\d+)/);
+}
+
+/**
+ * Proportional set size (kB) of `root` and of its descendants summed by process name, as above;
+ * `field` picks a part of it from smaps_rollup (Pss_Anon, Pss_File, Pss_Shmem).
+ */
+export function pssKiBByName(root: number, rootName: string, field = "Pss"): Record<string, number> {
+  return kiBByName(root, rootName, "smaps_rollup", new RegExp(`^${field}:\\s+(\\d+) kB`, "m"));
 }
