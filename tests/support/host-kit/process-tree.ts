@@ -103,3 +103,20 @@ export function residentKiBByName(root: number, rootName: string): Record<string
 export function pssKiBByName(root: number, rootName: string, field = "Pss"): Record<string, number> {
   return kiBByName(root, rootName, "smaps_rollup", new RegExp(`^${field}:\\s+(\\d+) kB`, "m"));
 }
+
+/** PSS (kB) of the mappings of `pid` whose file path matches `path`, e.g. a library's pages. */
+export function mappedPssKiB(pid: number, path: RegExp): number {
+  let text: string;
+  try {
+    text = readFileSync(`/proc/${pid}/smaps`, "utf8");
+  } catch {
+    return 0;
+  }
+  let kb = 0;
+  let matching = false;
+  for (const line of text.split("\n")) {
+    if (/^[0-9a-f]+-[0-9a-f]+ /.test(line)) matching = path.test(line);
+    else if (matching && line.startsWith("Pss:")) kb += Number(/(\d+)/.exec(line)?.[1] ?? 0);
+  }
+  return kb;
+}
