@@ -4,7 +4,7 @@ LOCAL_ORIGIN := http://127.0.0.1:$(SERVICE_PORT)
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: deps build test run release demo-headless bench fuzz soak clean
+.PHONY: deps build test lint format run release package package-test demo-headless bench fuzz soak clean
 
 deps:
 	@scripts/install-deps
@@ -14,19 +14,38 @@ build: deps
 	@cmake -S . -B build $(CMAKE_GEN) -DRIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) -DRIROZU_TEST_HOOKS=ON >/dev/null
 	@cmake --build build -j $(JOBS)
 
+# Runs every suite, the style check (CTest `lint`) among them.
 test: build
 	cd build && ctest --output-on-failure -j 2 --timeout 900
 
-# Demo build: a release-like host against the local stand-in.
+# C++ layout (clang-format), layout of the rest (Prettier), ESLint findings.
+lint: deps
+	@scripts/style check
+
+# Rewrites the layout of C++ and the rest in place; ESLint findings stay for a person to fix.
+format: deps
+	@scripts/style apply
+
+# Demo build: a release-like host against the local stand-in; builds only the two programs it starts.
 run: deps
 	@cmake -S . -B build-demo $(CMAKE_GEN) -DRIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) -DRIROZU_TEST_HOOKS=OFF >/dev/null
-	@cmake --build build-demo -j $(JOBS)
+	@cmake --build build-demo -j $(JOBS) --target rirozu-control rirozu-local-service
 	@scripts/run-demo build-demo $(SERVICE_PORT)
 
-# Release build against the real service.
+# Release build of the app against the real service, in build-release/ (the package's build).
 release: deps
-	@cmake -S . -B build-release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build-release -j $(JOBS)
+	@JOBS=$(JOBS) scripts/build-package --no-package build-release
+
+# The Debian package build-release/rirozu-control_<version>_amd64.deb, checked by lintian,
+# desktop-file-validate and appstreamcli.
+package:
+	@scripts/install-deps --packaging
+	@JOBS=$(JOBS) scripts/build-package build-release
+
+# Installs the package on this machine, checks the scheme handler, the window and the delivery of a
+# second launch's URL, then purges it. Changes the system (root), so it is not part of `make test`.
+package-test: package
+	@scripts/package-test build-release/rirozu-control_*_amd64.deb
 
 # Each host fuzz target for FUZZ_SECONDS (clang, ASan + UBSan, own build folder build-fuzz/).
 FUZZ_SECONDS ?= 60

@@ -315,16 +315,49 @@ describe("answers", () => {
     expect(error).not.toBeInstanceOf(ApiError);
   });
 
-  it.each<[string, unknown, string]>([
-    ["no member", { other: 1 }, "application/json"],
-    ["null member", { menu: null, mailerlite: null }, "application/json"],
-    ["a text answer", "fine", "text/plain"],
-  ])("menu and MailerLite answers with %s yield absent", async (_name, body, contentType) => {
-    await service.fault({ path: "/api/client-control/menu-ai", status: 200, body, contentType });
-    await service.fault({ path: "/api/desktop-control/integrations/mailerlite", status: 200, body, contentType });
+  it.each<[string, unknown]>([
+    ["no member", { other: 1 }],
+    ["a null member", { menu: null }],
+  ])("a menu answer with %s yields absent", async (_name, body) => {
+    await service.fault({ path: "/api/client-control/menu-ai", status: 200, body });
     const image = new File(["x"], "a.png", { type: "image/png" });
     expect(await client.prepareRestaurantMenu({ projectId: 1, menuType: "weekly", sourceText: "", image })).toBeUndefined();
-    expect(await client.connectMailerLite(1, "k")).toBeUndefined();
+  });
+
+  // A success answer that must be looked into but is no record fails like an unreadable body;
+  // it never becomes a success (a kept MailerLite record) or a made-up draft or project.
+  const image = new File(["x"], "a.png", { type: "image/png" });
+  const calls: Record<string, [string, () => Promise<unknown>]> = {
+    mailerlite: ["/api/desktop-control/integrations/mailerlite", () => client.connectMailerLite(1, "k")],
+    getDraft: ["/api/desktop-control/drafts/3", () => client.getDraft(3)],
+    createDraft: ["/api/desktop-control/drafts", () => client.createDraft({ projectId: 1, moduleId: "m", action: "update", prompt: "p" })],
+    getProject: ["/api/desktop-control/projects/3", () => client.getProject(3)],
+    menu: ["/api/client-control/menu-ai", () => client.prepareRestaurantMenu({ projectId: 1, menuType: "weekly", sourceText: "", image })],
+  };
+  // A string body goes out as it is, so "null" is the JSON text null.
+  it.each<[keyof typeof calls, string, unknown, string?]>([
+    ["mailerlite", "JSON null", "null"],
+    ["mailerlite", "a list", [{ mailerlite: { connected: true } }]],
+    ["mailerlite", "no member", { other: 1 }],
+    ["mailerlite", "a null member", { mailerlite: null }],
+    ["mailerlite", "a text member", { mailerlite: "connected" }],
+    ["mailerlite", "a text answer", "fine", "text/plain"],
+    ["getDraft", "JSON null", "null"],
+    ["getDraft", "a number", "3"],
+    ["getDraft", "a list", [{ id: 3, status: "queued" }]],
+    ["getDraft", "a text member", { draft: "queued" }],
+    ["createDraft", "JSON null", "null"],
+    ["createDraft", "true", "true"],
+    ["getProject", "JSON null", "null"],
+    ["getProject", "a list member", { project: [] }],
+    ["menu", "JSON null", "null"],
+    ["menu", "a text answer", "fine", "text/plain"],
+  ])("%s: a success answer of %s is a plain error", async (call, _name, body, contentType = "application/json") => {
+    const [path, run] = calls[call]!;
+    await service.fault({ path, status: 200, body, contentType });
+    const error = await rejection(run());
+    expect(error).toBeInstanceOf(Error);
+    expect(error).not.toBeInstanceOf(ApiError);
   });
 
   it("runs a change from request to publish against the service", async () => {

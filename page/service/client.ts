@@ -65,13 +65,12 @@ export class ServiceClient {
   }
 
   async getProject(projectId: Identifier): Promise<Project> {
-    const answer = structuredBody(await this.request(`/api/desktop-control/projects/${encodePathSegment(projectId)}`), "project");
-    if (!isRecord(answer)) return normalizeProject(answer);
-    const inner = ownMember(answer, "project");
-    if (inner === undefined || inner === null) return normalizeProject(answer);
+    const answer = recordBody(await this.request(`/api/desktop-control/projects/${encodePathSegment(projectId)}`), "project");
+    const inner = innerRecord(answer, "project");
+    if (inner === undefined) return normalizeProject(answer);
     // The account-specific members travel beside the project record and replace its own.
     return normalizeProject({
-      ...(isRecord(inner) ? inner : {}),
+      ...inner,
       permissions: ownMember(answer, "permissions"),
       subscription: ownMember(answer, "subscription"),
       menuQuota: ownMember(answer, "menuQuota"),
@@ -79,10 +78,13 @@ export class ServiceClient {
     });
   }
 
-  async connectMailerLite(projectId: Identifier, apiKey: string): Promise<MailerLiteIntegration | undefined> {
+  /** The project's new MailerLite record; an answer without one is a failure, never a silent success. */
+  async connectMailerLite(projectId: Identifier, apiKey: string): Promise<MailerLiteIntegration> {
     const body = JSON.stringify({ projectId, apiKey });
-    const answer = lookInto(await this.request("/api/desktop-control/integrations/mailerlite", { method: "POST", body }), "MailerLite");
-    return memberOrUndefined(answer, "mailerlite") as MailerLiteIntegration | undefined;
+    const answer = recordBody(await this.request("/api/desktop-control/integrations/mailerlite", { method: "POST", body }), "MailerLite");
+    const record = ownMember(answer, "mailerlite");
+    if (!isRecord(record)) throw unreadable("MailerLite");
+    return record as MailerLiteIntegration;
   }
 
   async createDraft(request: DraftRequest): Promise<Draft> {
@@ -96,8 +98,9 @@ export class ServiceClient {
     form.append("menuType", request.menuType);
     form.append("sourceText", request.sourceText);
     form.append("image", request.image, request.image.name);
-    const answer = lookInto(await this.request("/api/client-control/menu-ai", { method: "POST", body: form }), "menu");
-    return memberOrUndefined(answer, "menu");
+    const answer = recordBody(await this.request("/api/client-control/menu-ai", { method: "POST", body: form }), "menu");
+    const menu = ownMember(answer, "menu");
+    return menu === null ? undefined : menu;
   }
 
   async getDraft(draftId: Identifier): Promise<Draft> {
@@ -189,28 +192,29 @@ function draftRequestBody(request: DraftRequest): Record<string, unknown> {
   return body;
 }
 
-/** A JSON-typed body that did not parse cannot be looked into. */
-function lookInto(answer: unknown, what: string): unknown {
-  if (answer === undefined) throw new Error(`The service's ${what} answer could not be read.`);
+function unreadable(what: string): Error {
+  return new Error(`The service's ${what} answer could not be read.`);
+}
+
+/**
+ * The success body as a record. A body that did not parse, JSON null, a list or any other value
+ * cannot be looked into, and reading it as an empty record would report a made-up result.
+ */
+function recordBody(answer: unknown, what: string): Record<string, unknown> {
+  if (typeof answer === "string") throw new Error(`The service answered the ${what} with text instead of JSON.`);
+  if (!isRecord(answer)) throw unreadable(what);
   return answer;
 }
 
-/** A record must come as JSON; a text answer is not one. */
-function structuredBody(answer: unknown, what: string): unknown {
-  if (typeof lookInto(answer, what) === "string") {
-    throw new Error(`The service answered the ${what} with text instead of JSON.`);
-  }
-  return answer;
-}
-
-function memberOrUndefined(answer: unknown, name: string): unknown {
-  if (typeof answer !== "object" || answer === null) return undefined;
-  const value = ownMember(answer, name);
-  return value === null ? undefined : value;
+/** The wrapped record under `name`; undefined when the member is missing or null (the body is the record then). */
+function innerRecord(answer: Record<string, unknown>, name: string): Record<string, unknown> | undefined {
+  const inner = ownMember(answer, name);
+  if (inner === undefined || inner === null) return undefined;
+  if (!isRecord(inner)) throw unreadable(name);
+  return inner;
 }
 
 function unwrapDraft(answer: unknown): Draft {
-  const body = structuredBody(answer, "draft");
-  const inner = isRecord(body) ? ownMember(body, "draft") : undefined;
-  return normalizeDraft(inner === undefined || inner === null ? body : inner);
+  const body = recordBody(answer, "draft");
+  return normalizeDraft(innerRecord(body, "draft") ?? body);
 }

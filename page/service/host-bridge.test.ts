@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { FakeHostBridge } from "./fake-host-bridge";
+import { FakeHostBridge } from "../../tests/doubles/fake-host-bridge";
 import { getLaunchUrls, isInsideHost, onUrlsOpened, openExternal, subscribeHostEvent } from "./host-bridge";
 
 afterEach(() => {

@@ -108,8 +108,9 @@ describe("normalizeProject on records parsed from JSON text", () => {
         const allowed = own(permissions, "allowedActions");
         const expected: string[] = [];
         for (const moduleId of (own(permissions, "allowedModules") as unknown[]).filter((m) => typeof m === "string")) {
-          const entry = own(allowed, moduleId as string);
-          const actions = Array.isArray(entry) ? entry.filter((a) => typeof a === "string") : ["update"];
+          // No map or no entry allows `update`; a malformed map or entry grants nothing.
+          const entry = allowed === undefined || allowed === null ? undefined : isObject(allowed) ? own(allowed, moduleId as string) : [];
+          const actions = entry === undefined ? ["update"] : Array.isArray(entry) ? entry.filter((a) => typeof a === "string") : [];
           for (const action of actions) expected.push(`${String(moduleId)}|${String(action)}`);
         }
         expect(project.permissions.map((p) => `${p.moduleId}|${p.actions.join()}`)).toEqual(expected);

@@ -55,14 +55,28 @@ describe("normalizeProject", () => {
     expect(normalizeProject({ id: "p", permissions }).permissions).toEqual([]);
   });
 
-  it("skips ill-typed module identifiers and actions, reads an ill-typed action entry as absent", () => {
+  it("skips ill-typed module identifiers and actions", () => {
     const project = normalizeProject({
-      permissions: {
-        allowedModules: [5, null, "a", { id: "b" }, "c"],
-        allowedActions: { a: ["edit", 3, null, "publish"], c: "weekly" },
-      },
+      permissions: { allowedModules: [5, null, "a", { id: "b" }, "c"], allowedActions: { a: ["edit", 3, null, "publish"] } },
     });
     expect(project.permissions.map(permissionKey)).toEqual(["a:edit", "a:publish", "c:update"]);
+  });
+
+  // Only a missing entry (or no action map at all) allows `update`; anything malformed grants nothing, like [].
+  it.each<[string, unknown, string[]]>([
+    ["no entry", {}, ["m:update"]],
+    ["no action map", undefined, ["m:update"]],
+    ["a null action map", null, ["m:update"]],
+    ["an empty list", { m: [] }, []],
+    ["a text entry", { m: "weekly" }, []],
+    ["a null entry", { m: null }, []],
+    ["an object entry", { m: { 0: "update" } }, []],
+    ["a number entry", { m: 1 }, []],
+    ["an action map that is a list", [["update"]], []],
+    ["an action map that is text", "update", []],
+  ])("allowedActions with %s", (_name, allowedActions, keys) => {
+    const project = normalizeProject({ permissions: { allowedModules: ["m"], allowedActions } });
+    expect(project.permissions.map(permissionKey)).toEqual(keys);
   });
 
   it.each<[string, unknown, string]>([

@@ -79,9 +79,7 @@ function normalizePermissions(value: unknown): Permission[] {
   const result: Permission[] = [];
   for (const moduleId of modules) {
     if (typeof moduleId !== "string") continue;
-    const entry = isRecord(allowedActions) ? ownMember(allowedActions, moduleId) : undefined;
-    // A module without a usable entry allows `update`.
-    const actions = Array.isArray(entry) ? entry : ["update"];
+    const actions = moduleActions(allowedActions, moduleId);
     const moduleLabel = moduleLabelOf(moduleId);
     for (const action of actions) {
       if (typeof action !== "string") continue;
@@ -89,6 +87,18 @@ function normalizePermissions(value: unknown): Permission[] {
     }
   }
   return result;
+}
+
+/**
+ * A module without an entry (or with no action map at all) allows `update`. An entry that is not a
+ * list, or a map that is not an object, is malformed and grants nothing, as an empty list does.
+ */
+function moduleActions(allowedActions: unknown, moduleId: string): readonly unknown[] {
+  if (allowedActions === undefined || allowedActions === null) return ["update"];
+  if (!isRecord(allowedActions)) return [];
+  const entry = ownMember(allowedActions, moduleId);
+  if (entry === undefined) return ["update"];
+  return Array.isArray(entry) ? entry : [];
 }
 
 function normalizeSubscription(value: unknown): Subscription {

@@ -1,7 +1,7 @@
 // A whole browser sign-in against the local stand-in of the service, which checks the PKCE pair.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { startLocalService } from "../../tests/support/local-service";
-import { FakeHostBridge } from "./fake-host-bridge";
+import { FakeHostBridge } from "../../tests/doubles/fake-host-bridge";
 
 type Service = Awaited<ReturnType<typeof startLocalService>>;
 type SignIn = typeof import("./sign-in");

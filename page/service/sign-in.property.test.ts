@@ -1,6 +1,6 @@
 import fc from "fast-check";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeHostBridge } from "./fake-host-bridge";
+import { FakeHostBridge } from "../../tests/doubles/fake-host-bridge";
 
 // A fixed seed keeps the suite repeatable; set RIROZU_PROPERTY_SEED to explore other inputs.
 fc.configureGlobal({ seed: Number(process.env.RIROZU_PROPERTY_SEED ?? 20261215) });

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "./api-error";
 import { SERVICE_ORIGIN } from "./config";
-import { FakeHostBridge } from "./fake-host-bridge";
+import { FakeHostBridge } from "../../tests/doubles/fake-host-bridge";
 
 // The exchange is the only service call of sign-in; a stand-in client records it.
 const client = vi.hoisted(() => ({

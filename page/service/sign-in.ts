@@ -1,4 +1,4 @@
-import type { Locale } from "../workspace/catalogue";
+import { DEFAULT_LOCALE, type Locale } from "../locale";
 import { AUTH_CALLBACK_URL, serviceClient, type SignInResult } from "./client";
 import { SERVICE_ORIGIN } from "./config";
 import { getLaunchUrls, isInsideHost, onUrlsOpened, openExternal, type Unsubscribe } from "./host-bridge";
@@ -66,7 +66,7 @@ export function buildLoginUrl(locale: Locale, state: string, codeChallenge: stri
  * Makes a new pending sign-in (replacing any earlier one) and sends the user to the login page:
  * through the host's browser opener inside the host, by navigating the page outside it.
  */
-export async function startSignIn(locale: Locale = "de"): Promise<void> {
+export async function startSignIn(locale: Locale = DEFAULT_LOCALE): Promise<void> {
   const state = createState();
   const verifier = createCodeVerifier();
   pendingState = state;

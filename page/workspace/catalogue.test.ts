@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
-import { catalogue, catalogueKeys, translate, type Locale } from "./catalogue";
+import type { Locale } from "../locale";
+import { catalogue, catalogueKeys, translate } from "./catalogue";
 
 // An independent copy of the texts: a typo on either side fails.
 const fixture = JSON.parse(readFileSync(new URL("./catalogue.fixture.json", import.meta.url), "utf8")) as Record<

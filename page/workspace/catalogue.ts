@@ -1,7 +1,7 @@
-/** Interface language; German is the default. */
-export type Locale = "de" | "en";
-
-export const DEFAULT_LOCALE: Locale = "de";
+// Every text the interface shows: the keyed catalogue that `translate` reads, the tables of the label
+// functions, and the few texts that views carry, with the limits those texts are written from.
+import type { Locale } from "../locale";
+import type { DraftStatus } from "../service/model";
 
 const de = {
   language: "Sprache",
@@ -196,3 +196,110 @@ export const catalogueKeys = Object.keys(de) as readonly CatalogueKey[];
 export function translate(locale: Locale, key: CatalogueKey): string {
   return locale === "de" ? de[key] : en[key];
 }
+
+/** The prompt field takes at most this many characters (UTF-16 code units). */
+export const PROMPT_MAX_LENGTH = 3000;
+/** Menu publishes a project may make per day, as the quota line states it; the page computes nothing from it. */
+export const DAILY_MENU_PUBLISHES = 3;
+
+/** The texts beside the keyed catalogue, per locale. */
+export interface LocaleTexts {
+  /** Area labels by module identifier; a module without one shows its English module label. */
+  areas: Readonly<Record<string, string>>;
+  /** Action labels; any other action word is shown unchanged. */
+  actions: Readonly<Record<string, string>>;
+  draftStatuses: Readonly<Record<DraftStatus, string>>;
+  /** Translated diff field names, matched exactly; any other name is shown as the diff gives it. */
+  fields: Readonly<Record<string, string>>;
+  /** The help text of a restaurant-menu area, from its first action word. */
+  menuHelp(action: string): string;
+  /** Follows the quota count, e.g. "2/3". */
+  quotaLeft: string;
+  menuPhoto: string;
+}
+
+const deTexts: LocaleTexts = {
+  areas: {
+    contact_info: "Kontaktdaten",
+    opening_hours: "Öffnungszeiten",
+    menu_items: "Menüpunkte",
+    service_items: "Leistungen",
+    announcements: "Ankündigungen",
+    team_members: "Teammitglieder",
+    faq: "Häufige Fragen",
+  },
+  actions: { weekly: "Wochenmenü", monthly: "Monatsmenü", update: "Bearbeiten", edit: "Bearbeiten" },
+  draftStatuses: {
+    queued: "In Warteschlange",
+    processing: "In Bearbeitung",
+    awaiting_content: "Inhalt benötigt",
+    ready: "Bereit zur Freigabe",
+    approved: "Freigegeben",
+    published: "Veröffentlicht",
+    rejected: "Abgelehnt",
+    failed: "Fehlgeschlagen",
+  },
+  fields: {
+    Title: "Titel",
+    Description: "Beschreibung",
+    Items: "Einträge",
+    Price: "Preis",
+    Name: "Name",
+    Date: "Datum",
+    "Menu Title": "Menütitel",
+    "Menu Items": "Menüeinträge",
+    "Opening Hours": "Öffnungszeiten",
+    Address: "Adresse",
+    Phone: "Telefon",
+    Email: "E-Mail",
+  },
+  menuHelp: (action) => `Nur den Inhalt des ${action === "weekly" ? "Wochenmenüs" : "Monatsmenüs"} ändern.`,
+  quotaLeft: "Veröffentlichungen heute übrig",
+  menuPhoto: "Menüfoto (optional)",
+};
+
+const enTexts: LocaleTexts = {
+  areas: {
+    contact_info: "Contact information",
+    opening_hours: "Opening hours",
+    menu_items: "Menu items",
+    service_items: "Services",
+    announcements: "Announcements",
+    team_members: "Team members",
+    faq: "FAQ",
+  },
+  actions: { weekly: "Weekly menu", monthly: "Monthly menu", update: "Update", edit: "Edit" },
+  draftStatuses: {
+    queued: "Queued",
+    processing: "Processing",
+    awaiting_content: "Content needed",
+    ready: "Ready for approval",
+    approved: "Approved",
+    published: "Published",
+    rejected: "Rejected",
+    failed: "Failed",
+  },
+  // English shows the diff's own names.
+  fields: {},
+  menuHelp: (action) => `Change only the ${action} restaurant menu content.`,
+  quotaLeft: "publishes left today",
+  menuPhoto: "Menu photo (optional)",
+};
+
+/** The texts of `locale` beside the keyed catalogue; any locale other than "de" reads English. */
+export function localeTexts(locale: Locale): LocaleTexts {
+  return locale === "de" ? deTexts : enTexts;
+}
+
+/** Texts that are the same in every language. */
+export const fixedTexts = {
+  productName: "Rirozu Control",
+  brandWord: "rirozu",
+  brandSuffix: "Control",
+  mailerLite: "MailerLite",
+  languageButtons: { de: "DE", en: "EN" } satisfies Record<Locale, string>,
+  /** The quota line's count, e.g. "2/3". */
+  quotaCount: (remaining: number) => `${remaining}/${DAILY_MENU_PUBLISHES}`,
+  /** The prompt counter, e.g. "12 / 3,000", written the same in both languages. */
+  promptCount: (length: number) => `${length} / ${PROMPT_MAX_LENGTH.toLocaleString("en-US")}`,
+} as const;

@@ -1,6 +1,15 @@
 import type { SignInResult } from "../service/client";
-import { permissionKey, type Draft, type Identifier, type MenuQuota, type Permission, type Project } from "../service/model";
-import type { Locale } from "./catalogue";
+import { DEFAULT_LOCALE, type Locale } from "../locale";
+import {
+  canPublishDraft,
+  canRequestChange,
+  permissionKey,
+  type Draft,
+  type Identifier,
+  type MenuQuota,
+  type Permission,
+  type Project,
+} from "../service/model";
 
 /** The only persisted state: the interface language, under this local-storage key. */
 export const LOCALE_STORAGE_KEY = "zavere-zuzezod-uzuroz";
@@ -42,6 +51,10 @@ export interface DerivedValues {
   menuType: MenuType | null;
   /** The quota entry of `menuType`; null also when the project has no entry for it. */
   selectedQuota: MenuQuota | null;
+  /** Everything `requestPreview` needs is there (the busy flag aside: the button also waits for it). */
+  canCreatePreview: boolean;
+  /** The draft on show may be published from the selected project once the consent box is ticked. */
+  canPublish: boolean;
 }
 
 /** What the views read: the state record with its derived values. */
@@ -49,7 +62,7 @@ export type WorkspaceSnapshot = Readonly<WorkspaceState & DerivedValues>;
 
 /** Exactly "en" selects English; anything else, an absent key or unreadable storage included, German. */
 export function localeFromStored(value: string | null | undefined): Locale {
-  return value === "en" ? "en" : "de";
+  return value === "en" ? "en" : DEFAULT_LOCALE;
 }
 
 export function initialState(locale: Locale): WorkspaceState {
@@ -87,11 +100,18 @@ export function derive(state: WorkspaceState): WorkspaceSnapshot {
     selectedProject?.permissions.find((permission) => permissionKey(permission) === state.selectedPermissionKey) ?? null;
   const menuType = menuTypeOf(selectedPermission);
   const quota = menuType === null ? undefined : selectedProject?.menuQuota?.[menuType];
+  const selectedQuota = typeof quota === "object" && quota !== null ? quota : null;
+  const canCreatePreview =
+    (state.promptText.trim() !== "" || state.menuPhoto !== null) &&
+    canRequestChange(selectedProject, selectedPermission) &&
+    selectedQuota?.remaining !== 0;
   return {
     ...state,
     selectedProject,
     selectedPermission,
     menuType,
-    selectedQuota: typeof quota === "object" && quota !== null ? quota : null,
+    selectedQuota,
+    canCreatePreview,
+    canPublish: canPublishDraft(selectedProject, state.draft),
   };
 }

@@ -2,9 +2,9 @@
 // the real browser sign-in through a fake host bridge, and the stand-in's login page.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { startLocalService, type LocalService } from "../../tests/support/local-service";
-import { FakeHostBridge } from "../service/fake-host-bridge";
+import { FakeHostBridge } from "../../tests/doubles/fake-host-bridge";
 import type { WorkspaceController, WorkspaceSnapshot } from "./controller";
-import { MemoryStorage } from "./controller-fakes";
+import { MemoryStorage } from "../../tests/doubles/controller-fakes";
 
 type ControllerModule = typeof import("./controller");
 
@@ -138,5 +138,34 @@ describe("against the local service", () => {
     const ended: Partial<WorkspaceSnapshot> = { projects: [], selectedProjectId: null, draft: null };
     expect(state()).toMatchObject(ended);
     expect(state().errorText).toBe("Ihre Sitzung ist abgelaufen. Melden Sie sich erneut an.");
+  }, 20_000);
+
+  it("a poll answered with JSON null keeps the pending draft and shows the network text", async () => {
+    await signInThroughBrowser();
+    controller.setPromptText("Change the soup");
+    await controller.requestPreview();
+    const pending = state().draft!;
+    expect(pending.status).toBe("queued");
+    await service.fault({ method: "GET", path: `/api/desktop-control/drafts/${encodeURIComponent(String(pending.id))}`, status: 200, body: "null" });
+    vi.advanceTimersByTime(controllerModule.POLL_INTERVAL_MS);
+    await vi.waitFor(() => expect(state().errorText).toBe("Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut."));
+    expect(state().draft).toBe(pending);
+  }, 20_000);
+
+  it.each([
+    ["no record", { ok: true }],
+    ["JSON null", "null"],
+  ])("a MailerLite connect answered with %s fails in the panel and keeps the old record", async (_name, body) => {
+    await signInThroughBrowser();
+    const before = state().selectedProject!.integrations?.mailerlite;
+    await service.fault({ method: "POST", path: "/api/desktop-control/integrations/mailerlite", status: 200, body });
+    controller.setApiKey("ml-key");
+    await controller.connectEmail();
+    expect(state().integrationMessage).toEqual({
+      ok: false,
+      text: "Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
+    });
+    expect(state().apiKey).toBe("ml-key");
+    expect(state().selectedProject!.integrations?.mailerlite).toBe(before);
   }, 20_000);
 });

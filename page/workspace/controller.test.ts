@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../service/api-error";
-import { FakeHostBridge } from "../service/fake-host-bridge";
+import { FakeHostBridge } from "../../tests/doubles/fake-host-bridge";
 import { DesktopAuthError } from "../service/sign-in";
 import { translate } from "./catalogue";
 import { PHOTO_ONLY_PROMPT, POLL_INTERVAL_MS, WorkspaceController } from "./controller";
-import { ADA, draft, MemoryStorage, project, settle, setup } from "./controller-fakes";
+import { ADA, draft, MemoryStorage, project, settle, setup } from "../../tests/doubles/controller-fakes";
 
 const unauthenticated = () => new ApiError("Unauthorized", 401, "unauthenticated");
 const photo = () => new File([new Uint8Array([1, 2, 3])], "menu.jpg", { type: "image/jpeg" });
@@ -356,6 +356,8 @@ describe("requestPreview", () => {
   it.each(blocked)("does nothing for %s", async (_, arrange) => {
     const t = setup();
     await arrange(t);
+    // The create button reads the same rule.
+    expect(t.state.canCreatePreview).toBe(false);
     await t.controller.requestPreview();
     expect(t.client.log.map((c) => c.method)).toEqual(["listProjects"]);
     expect(t.state.creating).toBe(false);
@@ -368,6 +370,7 @@ describe("requestPreview", () => {
     const t = setup();
     await t.signedIn([project(1, extra)]);
     t.controller.setPromptText("text");
+    expect(t.state.canCreatePreview).toBe(true);
     void t.controller.requestPreview();
     expect(t.client.open("createDraft")).toBe(1);
   });
@@ -557,11 +560,19 @@ describe("publish", () => {
   });
 
   it.each([
-    ["the consent box is not ticked", "pending_approval", false],
-    ["the draft is not ready", "awaiting_content", true],
-  ])("does nothing when %s", async (_, status, reviewed) => {
+    ["the consent box is not ticked", "pending_approval", false, true, null],
+    ["the draft is not ready", "awaiting_content", true, false, null],
+    ["a reload made the subscription read-only", "pending_approval", true, false, { status: "active", canPublish: true, readOnly: true }],
+  ])("does nothing when %s", async (_, status, reviewed, canPublish, subscription) => {
     const t = await withDraft(status);
     t.controller.setReviewed(reviewed);
+    if (subscription !== null) {
+      void t.controller.loadProjects();
+      t.client.take("listProjects").resolve([project(1, { subscription }), project(2)]);
+      await settle();
+    }
+    // The consent box and the publish button read the same rule.
+    expect(t.state.canPublish).toBe(canPublish);
     await t.controller.publish();
     expect(t.client.count("publishDraft")).toBe(0);
   });

@@ -1,18 +1,12 @@
+import type { Locale } from "../locale";
 import { ApiError } from "../service/api-error";
-import { serviceClient, type DraftRequest, type ServiceClient, type SignInResult } from "../service/client";
-import { SERVICE_ORIGIN } from "../service/config";
-import { isInsideHost, openExternal, type Unsubscribe } from "../service/host-bridge";
-import {
-  canPublishDraft,
-  canRequestChange,
-  isDraftPending,
-  permissionKey,
-  primaryAction,
-  type Draft,
-  type Identifier,
-} from "../service/model";
-import { clearSession, DesktopAuthError, listenForSignIn, startSignIn } from "../service/sign-in";
-import { translate, type Locale } from "./catalogue";
+import type { DraftRequest, SignInResult } from "../service/client";
+import type { Unsubscribe } from "../service/host-bridge";
+import { isDraftPending, permissionKey, primaryAction, type Draft, type Identifier } from "../service/model";
+import { DesktopAuthError } from "../service/sign-in";
+import { translate } from "./catalogue";
+import { defaultDeps, type ControllerDeps } from "./controller-deps";
+import { workspaceEffects } from "./controller-effects";
 import {
   derive,
   initialState,
@@ -23,83 +17,17 @@ import {
   type WorkspaceState,
 } from "./controller-state";
 import { errorMessage } from "./labels";
+import { Store } from "./store";
 
+export * from "./controller-deps";
 export * from "./controller-state";
 
 export const POLL_INTERVAL_MS = 1800;
 /** Sent as the request text when the user gave only a photo; the service reads it, so it is not translated. */
 export const PHOTO_ONLY_PROMPT = "Prepare the uploaded restaurant menu photo.";
 
-export type WorkspaceClient = Pick<
-  ServiceClient,
-  "listProjects" | "prepareRestaurantMenu" | "createDraft" | "getDraft" | "publishDraft" | "connectMailerLite"
->;
-
-export interface LocaleStorage {
-  getItem(key: string): string | null;
-  setItem(key: string, value: string): void;
-}
-
-export interface IntervalTimers {
-  setInterval(run: () => void, ms: number): unknown;
-  clearInterval(handle: unknown): void;
-}
-
-/** Everything the controller reaches outside itself; the real ones by default, fakes in tests. */
-export interface ControllerDeps {
-  client: WorkspaceClient;
-  startSignIn: (locale: Locale) => Promise<void>;
-  listenForSignIn: (onSuccess: (result: SignInResult) => void, onFailure: (error: unknown) => void) => Promise<Unsubscribe>;
-  clearSession: () => void;
-  isInsideHost: () => boolean;
-  openExternal: (url: string) => Promise<void>;
-  openWindow: (url: string, target: string, features: string) => void;
-  storage: () => LocaleStorage | null;
-  timers: IntervalTimers;
-  rootElement: () => { setAttribute(name: string, value: string): void } | null;
-  serviceOrigin: string;
-}
-
-function defaultStorage(): LocaleStorage | null {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    // Storage can be switched off; the language then simply is not kept.
-    return null;
-  }
-}
-
-const defaultDeps: ControllerDeps = {
-  client: serviceClient,
-  startSignIn,
-  listenForSignIn,
-  clearSession,
-  isInsideHost,
-  openExternal,
-  openWindow: (url, target, features) => {
-    globalThis.open?.(url, target, features);
-  },
-  storage: defaultStorage,
-  // Looked up at each call so that replaced timer functions (fake timers) are honoured.
-  timers: {
-    setInterval: (run, ms) => globalThis.setInterval(run, ms),
-    clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof setInterval>),
-  },
-  rootElement: () => globalThis.document?.documentElement ?? null,
-  serviceOrigin: SERVICE_ORIGIN,
-};
-
 function isUnauthenticated(error: unknown): boolean {
   return error instanceof ApiError && error.code === "unauthenticated";
-}
-
-type Cleanup = () => void;
-
-interface Effect {
-  name: string;
-  /** The values whose change fires the effect; an empty list fires only at start. */
-  trigger(state: WorkspaceSnapshot): readonly unknown[];
-  run(state: WorkspaceSnapshot): Cleanup | void;
 }
 
 /** Identifies what an answer was asked for; an answer whose context has gone is dropped. */
@@ -113,25 +41,16 @@ interface AnswerContext {
 }
 
 /**
- * The page's root: all interface state, the five effects and every user action.
- * Views read `getState()` and call the bound actions and setters; nothing here throws to them.
+ * The page's root: the state store with its five effects, and every user action.
+ * Views read `getState()` and call the actions, which are bound fields; nothing here throws to them.
  */
 export class WorkspaceController {
   private readonly deps: ControllerDeps;
-  private state: WorkspaceState;
-  private snapshot: WorkspaceSnapshot;
-  private readonly listeners = new Set<() => void>();
+  private readonly store: Store<WorkspaceState, WorkspaceSnapshot>;
 
   /** The language the sign-in failure handler reads: the one current when a failure arrives. */
   private listenerLocale: Locale;
-
-  private started = false;
   private disposed = false;
-  private flushing = false;
-  private dirty = false;
-  private changed = false;
-  private readonly lastTriggers: (readonly unknown[] | undefined)[];
-  private readonly cleanups: (Cleanup | void)[];
 
   private sessionEpoch = 0;
   private projectEpoch = 0;
@@ -146,73 +65,6 @@ export class WorkspaceController {
   private publishingRuns = 0;
   private connectingRuns = 0;
 
-  /** The effects, run in this order after every change whose trigger values moved. */
-  private readonly effects: readonly Effect[] = [
-    {
-      name: "language",
-      trigger: (s) => [s.locale],
-      run: (s) => {
-        this.listenerLocale = s.locale;
-        this.deps.rootElement()?.setAttribute("lang", s.locale);
-        try {
-          this.deps.storage()?.setItem(LOCALE_STORAGE_KEY, s.locale);
-        } catch {
-          // A full or refused storage only costs the remembered language.
-        }
-      },
-    },
-    {
-      name: "sign-in listener",
-      trigger: () => [],
-      run: () => {
-        this.deps.listenForSignIn(this.onSignInSuccess, this.onSignInFailure).then(
-          (unsubscribe) => {
-            if (this.disposed) void unsubscribe().catch(() => {});
-            else this.unsubscribeSignIn = unsubscribe;
-          },
-          // Without launch URLs or a subscription no callback can arrive; nothing is shown.
-          () => {},
-        );
-      },
-    },
-    {
-      name: "project loading",
-      trigger: (s) => [s.session, s.locale],
-      run: (s) => {
-        if (s.session !== null) void this.loadProjects();
-      },
-    },
-    {
-      name: "per-project reset",
-      trigger: (s) => [s.selectedProject === null ? null : s.selectedProject.id],
-      run: (s) => {
-        this.projectEpoch += 1;
-        this.draftEpoch += 1;
-        const first = s.selectedProject?.permissions[0];
-        this.update({
-          selectedPermissionKey: first === undefined ? "" : permissionKey(first),
-          draft: null,
-          reviewed: false,
-          promptText: "",
-          menuPhoto: null,
-          apiKey: "",
-          integrationMessage: null,
-        });
-      },
-    },
-    {
-      name: "draft polling",
-      trigger: (s) => [s.draft?.id, s.draft?.status, s.locale],
-      run: (s) => {
-        const draft = s.draft;
-        if (draft === null || !isDraftPending(draft.status)) return;
-        const timer = this.deps.timers.setInterval(() => void this.pollDraft(draft.id), POLL_INTERVAL_MS);
-        this.pollTimer = timer;
-        return () => this.stopPolling(timer);
-      },
-    },
-  ];
-
   constructor(deps: Partial<ControllerDeps> = {}) {
     this.deps = { ...defaultDeps, ...deps };
     let stored: string | null = null;
@@ -221,68 +73,57 @@ export class WorkspaceController {
     } catch {
       stored = null;
     }
-    this.state = initialState(localeFromStored(stored));
-    this.snapshot = derive(this.state);
-    this.listenerLocale = this.state.locale;
-    this.lastTriggers = this.effects.map(() => undefined);
-    this.cleanups = this.effects.map(() => undefined);
-
-    for (const name of [
-      "signIn",
-      "loadProjects",
-      "requestPreview",
-      "publish",
-      "connectEmail",
-      "signOut",
-      "selectProject",
-      "setLocale",
-      "openWebDashboard",
-      "setSelectedPermissionKey",
-      "setPromptText",
-      "setMenuPhoto",
-      "setApiKey",
-      "setReviewed",
-      "subscribe",
-      "getState",
-    ] as const) {
-      // Bound once, so views can pass them as callbacks directly.
-      (this as unknown as Record<string, unknown>)[name] = (this[name] as (...args: never[]) => unknown).bind(this);
-    }
+    this.store = new Store(initialState(localeFromStored(stored)), derive);
+    this.listenerLocale = this.store.current().locale;
   }
 
   /** Runs the start-up effects once: the language is written back and the sign-in listener installed. */
   start(): void {
-    if (this.started || this.disposed) return;
-    this.started = true;
-    this.dirty = true;
-    this.flush();
+    if (this.disposed) return;
+    this.store.start(
+      workspaceEffects({
+        deps: this.deps,
+        update: (patch) => this.update(patch),
+        rememberLocale: (locale) => {
+          this.listenerLocale = locale;
+        },
+        onSignInSuccess: this.onSignInSuccess,
+        onSignInFailure: this.onSignInFailure,
+        keepUnsubscribe: (unsubscribe) => {
+          if (this.disposed) void unsubscribe().catch(() => {});
+          else this.unsubscribeSignIn = unsubscribe;
+        },
+        loadProjects: this.loadProjects,
+        leaveProject: () => {
+          this.projectEpoch += 1;
+          this.draftEpoch += 1;
+        },
+        startPolling: (draftId) => {
+          const timer = this.deps.timers.setInterval(() => void this.pollDraft(draftId), POLL_INTERVAL_MS);
+          this.pollTimer = timer;
+          return () => this.stopPolling(timer);
+        },
+      }),
+    );
   }
 
   /** Tears down: the sign-in listener is unsubscribed, the poll timer cleared, later answers ignored. */
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
-    for (const cleanup of this.cleanups) cleanup?.();
+    this.store.dispose();
     const unsubscribe = this.unsubscribeSignIn;
     this.unsubscribeSignIn = null;
     if (unsubscribe !== null) void unsubscribe().catch(() => {});
-    this.listeners.clear();
   }
 
-  getState(): WorkspaceSnapshot {
-    return this.snapshot;
-  }
+  readonly getState = (): WorkspaceSnapshot => this.store.get();
 
-  subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  }
+  readonly subscribe = (listener: () => void): (() => void) => this.store.subscribe(listener);
 
   // ---- actions
 
-  async signIn(): Promise<void> {
+  readonly signIn = async (): Promise<void> => {
     const locale = this.state.locale;
     this.update({ signingIn: true, errorText: null });
     try {
@@ -290,9 +131,9 @@ export class WorkspaceController {
     } catch {
       this.update({ signingIn: false, errorText: translate(locale, "authOpenFailed") });
     }
-  }
+  };
 
-  async loadProjects(): Promise<void> {
+  readonly loadProjects = async (): Promise<void> => {
     const locale = this.state.locale;
     const session = this.sessionEpoch;
     const seq = ++this.loadSeq;
@@ -308,18 +149,15 @@ export class WorkspaceController {
     } catch (error) {
       this.fail(error, locale, session, seq === this.loadSeq, { projectsState: "error" });
     }
-  }
+  };
 
-  async requestPreview(): Promise<void> {
-    const s = this.snapshot;
+  readonly requestPreview = async (): Promise<void> => {
+    const s = this.store.get();
     const project = s.selectedProject;
     const permission = s.selectedPermission;
-    if (project === null || permission === null) return;
+    if (!s.canCreatePreview || project === null || permission === null) return;
     const text = s.promptText.trim();
     const photo = s.menuPhoto;
-    if (text === "" && photo === null) return;
-    if (!canRequestChange(project, permission)) return;
-    if (s.selectedQuota !== null && s.selectedQuota.remaining === 0) return;
 
     const locale = s.locale;
     const menuType = s.menuType;
@@ -357,13 +195,12 @@ export class WorkspaceController {
       this.creatingRuns -= 1;
       this.update({ creating: this.creatingRuns > 0 });
     }
-  }
+  };
 
-  async publish(): Promise<void> {
-    const s = this.snapshot;
+  readonly publish = async (): Promise<void> => {
+    const s = this.store.get();
     const draft = s.draft;
-    if (draft === null || !canPublishDraft(s.selectedProject, draft) || !s.reviewed) return;
-
+    if (draft === null || !s.canPublish || !s.reviewed) return;
     const locale = s.locale;
     const context = this.context();
     const seq = ++this.draftReadSeq;
@@ -384,10 +221,10 @@ export class WorkspaceController {
     if (reload) await this.loadProjects();
     this.publishingRuns -= 1;
     this.update({ publishing: this.publishingRuns > 0 });
-  }
+  };
 
-  async connectEmail(): Promise<void> {
-    const s = this.snapshot;
+  readonly connectEmail = async (): Promise<void> => {
+    const s = this.store.get();
     const project = s.selectedProject;
     if (project === null || s.apiKey.trim() === "" || project.integrations?.mailerlite?.locked === true) return;
 
@@ -401,12 +238,10 @@ export class WorkspaceController {
       // The key goes as typed: trimming could silently change a key that really has spaces.
       const record = await this.deps.client.connectMailerLite(projectId, s.apiKey);
       if (context.session === this.sessionEpoch) {
-        if (typeof record === "object" && record !== null) {
-          // The list held now, not the one at the start: a reload may have replaced it meanwhile.
-          patch.projects = this.state.projects.map((entry) =>
-            entry.id === projectId ? { ...entry, integrations: { ...entry.integrations, mailerlite: record } } : entry,
-          );
-        }
+        // The list held now, not the one at the start: a reload may have replaced it meanwhile.
+        patch.projects = this.state.projects.map((entry) =>
+          entry.id === projectId ? { ...entry, integrations: { ...entry.integrations, mailerlite: record } } : entry,
+        );
         if (context.project === this.projectEpoch) {
           patch.apiKey = "";
           patch.integrationMessage = { ok: true, text: translate(locale, "mailerLiteConnected") };
@@ -428,9 +263,9 @@ export class WorkspaceController {
       this.connectingRuns -= 1;
       this.update({ ...patch, connecting: this.connectingRuns > 0 });
     }
-  }
+  };
 
-  signOut(): void {
+  readonly signOut = (): void => {
     this.deps.clearSession();
     this.sessionEpoch += 1;
     this.draftEpoch += 1;
@@ -442,18 +277,18 @@ export class WorkspaceController {
       errorText: null,
       projectsState: "idle",
     });
-  }
+  };
 
-  selectProject(id: Identifier): void {
+  readonly selectProject = (id: Identifier): void => {
     this.update({ selectedProjectId: id });
-  }
+  };
 
-  setLocale(locale: Locale): void {
+  readonly setLocale = (locale: Locale): void => {
     if (locale !== "de" && locale !== "en") return;
     this.update({ locale });
-  }
+  };
 
-  openWebDashboard(locale: Locale, path: string): void {
+  readonly openWebDashboard = (locale: Locale, path: string): void => {
     const url = `${this.deps.serviceOrigin}/${locale}${path}`;
     try {
       if (this.deps.isInsideHost()) void this.deps.openExternal(url).catch(() => {});
@@ -461,34 +296,34 @@ export class WorkspaceController {
     } catch {
       // Its callers ignore the outcome; a refused tab shows nothing.
     }
-  }
+  };
 
   // ---- plain setters for the views
 
-  setSelectedPermissionKey(key: string): void {
+  readonly setSelectedPermissionKey = (key: string): void => {
     const patch: Partial<WorkspaceState> = { selectedPermissionKey: key };
     // The photo input disappears under an area without a menu type; a photo the user can no
     // longer see must not turn an empty request into the photo-only prompt.
-    const permission = this.snapshot.selectedProject?.permissions.find((entry) => permissionKey(entry) === key) ?? null;
+    const permission = this.store.get().selectedProject?.permissions.find((entry) => permissionKey(entry) === key) ?? null;
     if (menuTypeOf(permission) === null) patch.menuPhoto = null;
     this.update(patch);
-  }
+  };
 
-  setPromptText(text: string): void {
+  readonly setPromptText = (text: string): void => {
     this.update({ promptText: text });
-  }
+  };
 
-  setMenuPhoto(file: File | null): void {
+  readonly setMenuPhoto = (file: File | null): void => {
     this.update({ menuPhoto: file ?? null });
-  }
+  };
 
-  setApiKey(text: string): void {
+  readonly setApiKey = (text: string): void => {
     this.update({ apiKey: text });
-  }
+  };
 
-  setReviewed(checked: boolean): void {
+  readonly setReviewed = (checked: boolean): void => {
     this.update({ reviewed: checked });
-  }
+  };
 
   // ---- sign-in outcomes (effect 2)
 
@@ -575,61 +410,11 @@ export class WorkspaceController {
 
   // ---- state changes
 
+  private get state(): WorkspaceState {
+    return this.store.current();
+  }
+
   private update(patch: Partial<WorkspaceState>): void {
-    if (this.disposed) return;
-    let next: WorkspaceState | null = null;
-    for (const key of Object.keys(patch) as (keyof WorkspaceState)[]) {
-      if (!Object.is(this.state[key], patch[key])) {
-        next ??= { ...this.state };
-        (next as unknown as Record<string, unknown>)[key] = patch[key];
-      }
-    }
-    if (next === null) return;
-    this.state = next;
-    this.snapshot = derive(next);
-    this.dirty = true;
-    this.changed = true;
-    this.flush();
-  }
-
-  /** Runs the effects until the state settles, then tells the subscribers once. */
-  private flush(): void {
-    if (this.flushing) return;
-    this.flushing = true;
-    try {
-      while (this.dirty && this.started && !this.disposed) {
-        this.dirty = false;
-        this.runEffects();
-      }
-    } finally {
-      this.flushing = false;
-    }
-    this.dirty = false;
-    if (!this.changed) return;
-    this.changed = false;
-    for (const listener of [...this.listeners]) {
-      try {
-        listener();
-      } catch (error) {
-        // A failing view must not break the controller; the error still surfaces.
-        queueMicrotask(() => {
-          throw error;
-        });
-      }
-    }
-  }
-
-  private runEffects(): void {
-    this.effects.forEach((effect, index) => {
-      if (this.disposed) return;
-      const trigger = effect.trigger(this.snapshot);
-      const last = this.lastTriggers[index];
-      if (last !== undefined && last.length === trigger.length && last.every((value, i) => Object.is(value, trigger[i]))) {
-        return;
-      }
-      this.lastTriggers[index] = trigger;
-      this.cleanups[index]?.();
-      this.cleanups[index] = effect.run(this.snapshot);
-    });
+    this.store.update(patch);
   }
 }

@@ -1,63 +1,10 @@
+import type { Locale } from "../locale";
 import { ApiError } from "../service/api-error";
 import type { DraftStatus, Permission, Project } from "../service/model";
-import { translate, type Locale } from "./catalogue";
-
-interface Bilingual {
-  de: string;
-  en: string;
-}
-
-function pick(locale: Locale, text: Bilingual): string {
-  return locale === "de" ? text.de : text.en;
-}
-
-/** Bilingual labels of the modules that have one; every other module shows its English label. */
-export const areaLabels: Readonly<Record<string, Bilingual>> = {
-  contact_info: { de: "Kontaktdaten", en: "Contact information" },
-  opening_hours: { de: "Öffnungszeiten", en: "Opening hours" },
-  menu_items: { de: "Menüpunkte", en: "Menu items" },
-  service_items: { de: "Leistungen", en: "Services" },
-  announcements: { de: "Ankündigungen", en: "Announcements" },
-  team_members: { de: "Teammitglieder", en: "Team members" },
-  faq: { de: "Häufige Fragen", en: "FAQ" },
-};
-
-const actionLabels: Readonly<Record<string, Bilingual>> = {
-  weekly: { de: "Wochenmenü", en: "Weekly menu" },
-  monthly: { de: "Monatsmenü", en: "Monthly menu" },
-  update: { de: "Bearbeiten", en: "Update" },
-  edit: { de: "Bearbeiten", en: "Edit" },
-};
-
-const draftStatusLabels: Readonly<Record<DraftStatus, Bilingual>> = {
-  queued: { de: "In Warteschlange", en: "Queued" },
-  processing: { de: "In Bearbeitung", en: "Processing" },
-  awaiting_content: { de: "Inhalt benötigt", en: "Content needed" },
-  ready: { de: "Bereit zur Freigabe", en: "Ready for approval" },
-  approved: { de: "Freigegeben", en: "Approved" },
-  published: { de: "Veröffentlicht", en: "Published" },
-  rejected: { de: "Abgelehnt", en: "Rejected" },
-  failed: { de: "Fehlgeschlagen", en: "Failed" },
-};
-
-// German names of humanised diff fields, matched exactly (case included).
-const germanFieldLabels: Readonly<Record<string, string>> = {
-  Title: "Titel",
-  Description: "Beschreibung",
-  Items: "Einträge",
-  Price: "Preis",
-  Name: "Name",
-  Date: "Datum",
-  "Menu Title": "Menütitel",
-  "Menu Items": "Menüeinträge",
-  "Opening Hours": "Öffnungszeiten",
-  Address: "Adresse",
-  Phone: "Telefon",
-  Email: "E-Mail",
-};
+import { localeTexts, translate } from "./catalogue";
 
 // Own-property lookup, so that names such as "constructor" or "__proto__" never hit the prototype.
-function lookup<T>(table: Readonly<Record<string, T>>, key: string | undefined): T | undefined {
+function lookup(table: Readonly<Record<string, string>>, key: string | undefined): string | undefined {
   return key !== undefined && Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
 }
 
@@ -67,34 +14,25 @@ export function areaLabel(locale: Locale, permission: Permission): string {
     if (action === "weekly") return translate(locale, "weeklyMenu");
     if (action === "monthly") return translate(locale, "monthlyMenu");
   }
-  const label = lookup(areaLabels, permission.moduleId);
-  return label ? pick(locale, label) : permission.moduleLabel;
+  return lookup(localeTexts(locale).areas, permission.moduleId) ?? permission.moduleLabel;
 }
 
 /** Help text of an area; only restaurant menus have one. */
 export function areaDescription(locale: Locale, permission: Permission): string | null {
   if (permission.moduleId !== "restaurant_menus") return null;
-  const action = permission.actions[0] ?? "";
-  if (locale === "de") {
-    const menuName = action === "weekly" ? "Wochenmenüs" : "Monatsmenüs";
-    return `Nur den Inhalt des ${menuName} ändern.`;
-  }
-  return `Change only the ${action} restaurant menu content.`;
+  return localeTexts(locale).menuHelp(permission.actions[0] ?? "");
 }
 
 export function actionLabel(locale: Locale, action: string): string {
-  const label = lookup(actionLabels, action);
-  return label ? pick(locale, label) : action;
+  return lookup(localeTexts(locale).actions, action) ?? action;
 }
 
 export function draftStatusLabel(locale: Locale, status: DraftStatus): string {
-  const label = lookup(draftStatusLabels, status);
-  return label ? pick(locale, label) : status;
+  return lookup(localeTexts(locale).draftStatuses, status) ?? status;
 }
 
 export function fieldLabel(locale: Locale, field: string): string {
-  if (locale !== "de") return field;
-  return lookup(germanFieldLabels, field) ?? field;
+  return lookup(localeTexts(locale).fields, field) ?? field;
 }
 
 export function subscriptionBadge(locale: Locale, project: Project): string {

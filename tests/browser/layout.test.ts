@@ -3,7 +3,7 @@
 // and screenshots for a human look.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type AppPage, type Harness } from "./harness";
+import { ARTIFACTS, startHarness, type AppPage, type Harness } from "./harness";
 import { unexplained, type Violation } from "./harness/accessibility";
 import { ScriptedService, serverDraft, serverProject } from "./panels-fixtures";
 
@@ -156,6 +156,89 @@ describe("workspace layout by width", () => {
       await page.setViewportSize({ width, height: 840 });
       const template = await style(page, ".publish-bar", "grid-template-columns");
       expect(template.trim().split(/\s+/).length).toBe(columns);
+    }
+  });
+});
+
+describe("long German words at narrow widths", () => {
+  // Longer than any line at 320 px: names from the service and the interface's own compounds must
+  // break inside their boxes. Checked with the page's fonts and with a wider one forced on every
+  // element, since the machine's fonts decide how wide a word is.
+  const WORD = "Donaudampfschifffahrtsgesellschaftskapitänswitwenrentenauszahlungsstelle";
+  let german: AppPage;
+
+  beforeAll(async () => {
+    german = await harness.openApp({ storedLocale: "de" });
+    await german.signIn();
+    const scripted = await ScriptedService.install(german);
+    const project = serverProject({
+      projectName: `Gasthaus ${WORD}`,
+      permissions: { allowedModules: ["restaurant_menus", WORD], allowedActions: { restaurant_menus: ["weekly"] } },
+      integrations: { mailerlite: { available: true, connected: true, keyHint: WORD } },
+    });
+    await scripted.showProjects(project, serverProject({ projectName: WORD }));
+    scripted.draft = serverDraft(project.id, "pending_approval", {
+      previewUrl: "https://preview.example/d/8",
+      diff: [{ field: WORD, before: WORD, after: `${WORD} ${WORD}` }],
+    });
+    await german.page.locator("#prompt").fill(WORD);
+    await german.page.locator(".prompt-footer .primary-button").click();
+    await german.page.locator(".preview-panel").waitFor();
+  });
+
+  afterAll(async () => {
+    if (german) expect(german.problems).toEqual([]);
+    await german?.page.context().close();
+  });
+
+  /** Elements reaching past the window's edges, apart from those inside a sideways scroller. */
+  const outside = (width: number) =>
+    german.page.evaluate((width) => {
+      const scrolls = (e: Element) => ["auto", "scroll", "hidden"].includes(getComputedStyle(e).overflowX);
+      const found: string[] = [];
+      for (const element of document.body.querySelectorAll("*")) {
+        const r = element.getBoundingClientRect();
+        if (r.width === 0 || (r.left >= -0.5 && r.right <= width + 0.5)) continue;
+        let parent = element.parentElement;
+        while (parent && !scrolls(parent)) parent = parent.parentElement;
+        if (!parent) found.push(`${element.tagName.toLowerCase()}${element.id ? `#${element.id}` : ""}.${[...element.classList].join(".")}`);
+      }
+      return found;
+    }, width);
+
+  it.each([
+    { fonts: "the page's fonts", width: 320 },
+    { fonts: "the page's fonts", width: 360 },
+    { fonts: "the page's fonts", width: 480 },
+    { fonts: "the page's fonts", width: 720 },
+    { fonts: "the page's fonts", width: 981 },
+    { fonts: "a wide monospace font", width: 320 },
+    { fonts: "a wide monospace font", width: 720 },
+  ])("nothing reaches past $width px with $fonts", async ({ fonts, width }) => {
+    const page = german.page;
+    const wide = fonts !== "the page's fonts";
+    // Through the style sheet object: the page's policy refuses inline style elements.
+    await page.evaluate((wide) => {
+      const sheet = document.styleSheets[0]!;
+      const index = [...sheet.cssRules].findIndex((rule) => rule.cssText.startsWith("* { font-family: \"DejaVu Sans Mono\""));
+      if (index >= 0) sheet.deleteRule(index);
+      if (wide) sheet.insertRule('* { font-family: "DejaVu Sans Mono", monospace !important; }', sheet.cssRules.length);
+    }, wide);
+    await page.setViewportSize({ width, height: 840 });
+    await page.evaluate(() => window.scrollTo(0, 0));
+
+    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBe(width);
+    expect(await outside(width)).toEqual([]);
+    // The photo field fits its panel (its own default width is wider than a narrow window).
+    const field = await box(page, "#menu-photo");
+    const panel = await box(page, ".prompt-panel");
+    expect(field.x + field.width).toBeLessThanOrEqual(panel.x + panel.width);
+    // The long title breaks inside the header rather than running off.
+    const title = await box(page, ".workspace-header h1");
+    expect(title.x + title.width).toBeLessThanOrEqual(width);
+    if (width === 320) {
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.screenshot({ path: `${ARTIFACTS}/long-words-${wide ? "mono-" : ""}320.png`, fullPage: true, animations: "disabled" });
     }
   });
 });

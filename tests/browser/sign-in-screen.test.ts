@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { translate, type CatalogueKey, type Locale } from "../../page/workspace/catalogue";
+import type { Locale } from "../../page/locale";
+import { translate, type CatalogueKey } from "../../page/workspace/catalogue";
 import { childSelectors, childShapes, iconsIn } from "./harness/dom";
 import { startHarness, type AppPage, type Harness } from "./harness";
 import { unexplained } from "./harness/accessibility";

@@ -1,5 +1,6 @@
 import type { Project } from "../../service/model";
-import { translate, type Locale } from "../catalogue";
+import type { Locale } from "../../locale";
+import { translate } from "../catalogue";
 import { subscriptionBadge } from "../labels";
 import { Icon } from "./icon";
 

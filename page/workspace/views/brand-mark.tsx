@@ -1,10 +1,12 @@
+import { fixedTexts } from "../catalogue";
+
 /** The word mark: "rirozu", a gradient dot, and "Control" in small capitals. */
 export function BrandMark() {
   return (
-    <div class="brand" aria-label="Rirozu Control">
-      <span>rirozu</span>
+    <div class="brand" aria-label={fixedTexts.productName}>
+      <span>{fixedTexts.brandWord}</span>
       <i aria-hidden="true" />
-      <small>Control</small>
+      <small>{fixedTexts.brandSuffix}</small>
     </div>
   );
 }

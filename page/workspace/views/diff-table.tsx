@@ -1,5 +1,5 @@
 import type { DiffEntry } from "../../service/model";
-import type { Locale } from "../catalogue";
+import type { Locale } from "../../locale";
 import { translate } from "../catalogue";
 import { fieldLabel } from "../labels";
 

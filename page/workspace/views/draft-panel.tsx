@@ -1,6 +1,6 @@
-import { canPublishDraft, isDraftPending } from "../../service/model";
+import { isDraftPending } from "../../service/model";
 import type { DiffEntry, Draft, Project } from "../../service/model";
-import type { Locale } from "../catalogue";
+import type { Locale } from "../../locale";
 import { translate } from "../catalogue";
 import { draftStatusLabel } from "../labels";
 import { DiffTable } from "./diff-table";
@@ -10,6 +10,8 @@ import { Icon } from "./icon";
 export interface DraftPanelProps {
   draft: Draft;
   project: Project;
+  /** The controller's `canPublish`. */
+  canPublish: boolean;
   reviewed: boolean;
   onReviewed: (checked: boolean) => void;
   publishing: boolean;
@@ -82,7 +84,7 @@ export function DraftPanel(props: DraftPanelProps) {
         </div>
       ) : (
         <PublishBar
-          canPublish={canPublishDraft(project, draft)}
+          canPublish={props.canPublish}
           subscriptionBlocked={project.subscription.canPublish !== true}
           reviewed={props.reviewed}
           onReviewed={props.onReviewed}

@@ -1,6 +1,6 @@
 import type { Project } from "../../service/model";
-import type { Locale } from "../catalogue";
-import { translate } from "../catalogue";
+import type { Locale } from "../../locale";
+import { fixedTexts, translate } from "../catalogue";
 import { Icon } from "./icon";
 
 export interface IntegrationMessageView {
@@ -39,7 +39,7 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
         </div>
         <div>
           <span class="micro-label">{translate(locale, "emailIntegration")}</span>
-          <h2 id="mailerlite-title">MailerLite</h2>
+          <h2 id="mailerlite-title">{fixedTexts.mailerLite}</h2>
         </div>
         <span class={connected ? "status-badge is-connected" : "status-badge"}>{translate(locale, badge)}</span>
       </div>

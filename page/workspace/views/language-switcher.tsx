@@ -1,26 +1,24 @@
-import { translate, type Locale } from "../catalogue";
+import type { Locale } from "../../locale";
+import { fixedTexts, translate } from "../catalogue";
 
 export interface LanguageSwitcherProps {
   locale: Locale;
   onChange: (locale: Locale) => void;
 }
 
-const choices: readonly { locale: Locale; text: string }[] = [
-  { locale: "de", text: "DE" },
-  { locale: "en", text: "EN" },
-];
+const choices: readonly Locale[] = ["de", "en"];
 
 export function LanguageSwitcher({ locale, onChange }: LanguageSwitcherProps) {
   return (
     <div class="language-switcher" role="group" aria-label={translate(locale, "language")}>
       {choices.map((choice) => (
         <button
-          key={choice.locale}
+          key={choice}
           type="button"
-          data-active={choice.locale === locale ? "true" : "false"}
-          onClick={() => onChange(choice.locale)}
+          data-active={choice === locale ? "true" : "false"}
+          onClick={() => onChange(choice)}
         >
-          {choice.text}
+          {fixedTexts.languageButtons[choice]}
         </button>
       ))}
     </div>

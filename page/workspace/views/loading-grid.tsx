@@ -1,4 +1,5 @@
-import { translate, type Locale } from "../catalogue";
+import type { Locale } from "../../locale";
+import { translate } from "../catalogue";
 
 /** Three shimmering placeholder blocks while the project list loads. */
 export function LoadingGrid({ locale }: { locale: Locale }) {

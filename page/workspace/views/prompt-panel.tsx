@@ -1,12 +1,10 @@
 import type { JSX } from "preact";
-import { canRequestChange, permissionKey } from "../../service/model";
+import { permissionKey } from "../../service/model";
 import type { MenuQuota, Permission, Project } from "../../service/model";
-import type { Locale } from "../catalogue";
-import { translate } from "../catalogue";
+import type { Locale } from "../../locale";
+import { fixedTexts, localeTexts, PROMPT_MAX_LENGTH, translate } from "../catalogue";
 import { areaDescription, areaLabel } from "../labels";
 import { Icon } from "./icon";
-
-export const PROMPT_MAX_LENGTH = 3000;
 
 export interface PromptPanelProps {
   locale: Locale;
@@ -18,29 +16,12 @@ export interface PromptPanelProps {
   promptText: string;
   menuPhoto: File | null | undefined;
   creating: boolean;
+  /** The controller's `canCreatePreview`. */
+  canCreate: boolean;
   onPermissionKey: (key: string) => void;
   onPromptText: (text: string) => void;
   onMenuPhoto: (file: File | null) => void;
   onCreate: () => void;
-}
-
-const quotaSuffix: Record<Locale, string> = {
-  de: "Veröffentlichungen heute übrig",
-  en: "publishes left today",
-};
-
-const photoLabel: Record<Locale, string> = {
-  de: "Menüfoto (optional)",
-  en: "Menu photo (optional)",
-};
-
-/** The create button is disabled when any of these four rules holds. */
-function createDisabled(p: Pick<PromptPanelProps,
-  "project" | "selectedPermission" | "selectedQuota" | "promptText" | "menuPhoto" | "creating">): boolean {
-  if (p.creating) return true;
-  if (p.promptText.trim() === "" && p.menuPhoto == null) return true;
-  if (p.selectedQuota != null && p.selectedQuota.remaining === 0) return true;
-  return !canRequestChange(p.project, p.selectedPermission ?? null);
 }
 
 export function PromptPanel(props: PromptPanelProps) {
@@ -86,7 +67,7 @@ export function PromptPanel(props: PromptPanelProps) {
       {help ? <p class="field-help">{help}</p> : null}
       {selectedQuota != null ? (
         <p class="field-help">
-          <strong>{`${selectedQuota.remaining}/3`}</strong> {quotaSuffix[locale]}
+          <strong>{fixedTexts.quotaCount(selectedQuota.remaining)}</strong> {localeTexts(locale).quotaLeft}
         </p>
       ) : null}
 
@@ -103,7 +84,7 @@ export function PromptPanel(props: PromptPanelProps) {
 
       {menuType != null ? (
         <>
-          <label class="field-label" for="menu-photo">{photoLabel[locale]}</label>
+          <label class="field-label" for="menu-photo">{localeTexts(locale).menuPhoto}</label>
           <input
             // A new area or project gets a fresh field that shows no chosen file.
             key={`${String(project.id)}|${props.selectedPermissionKey}`}
@@ -119,8 +100,8 @@ export function PromptPanel(props: PromptPanelProps) {
       ) : null}
 
       <div class="prompt-footer">
-        <span>{`${promptText.length} / 3,000`}</span>
-        <button type="button" class="primary-button" disabled={createDisabled(props)} onClick={props.onCreate}>
+        <span>{fixedTexts.promptCount(promptText.length)}</span>
+        <button type="button" class="primary-button" disabled={creating || !props.canCreate} onClick={props.onCreate}>
           {creating ? <Icon name="LoaderCircle" size={17} class="spin" hidden /> : <Icon name="Send" size={17} hidden />}
           {translate(locale, "createPreview")}
         </button>

@@ -1,9 +1,9 @@
-import type { Locale } from "../catalogue";
+import type { Locale } from "../../locale";
 import { translate } from "../catalogue";
 import { Icon } from "./icon";
 
 export interface PublishBarProps {
-  /** `canPublishDraft` for the project and draft. */
+  /** The controller's `canPublish`. */
   canPublish: boolean;
   /** The subscription does not allow publishing at all. */
   subscriptionBlocked: boolean;

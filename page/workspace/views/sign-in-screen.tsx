@@ -1,4 +1,5 @@
-import { translate, type CatalogueKey, type Locale } from "../catalogue";
+import type { Locale } from "../../locale";
+import { translate, type CatalogueKey } from "../catalogue";
 import { BrandMark } from "./brand-mark";
 import { ErrorBanner } from "./error-banner";
 import { Icon } from "./icon";

@@ -1,5 +1,6 @@
 import type { SignInResult } from "../../service/client";
-import { translate, type CatalogueKey, type Locale } from "../catalogue";
+import type { Locale } from "../../locale";
+import { translate, type CatalogueKey } from "../catalogue";
 import type { WorkspaceController, WorkspaceSnapshot } from "../controller";
 import { subscriptionBadge } from "../labels";
 import { AccessBanner } from "./access-banner";
@@ -139,6 +140,7 @@ export function WorkspaceScreen({ state, controller }: WorkspaceScreenProps) {
                 promptText={state.promptText}
                 menuPhoto={state.menuPhoto}
                 creating={state.creating}
+                canCreate={state.canCreatePreview}
                 onPermissionKey={controller.setSelectedPermissionKey}
                 onPromptText={controller.setPromptText}
                 onMenuPhoto={controller.setMenuPhoto}
@@ -148,6 +150,7 @@ export function WorkspaceScreen({ state, controller }: WorkspaceScreenProps) {
                 <DraftPanel
                   draft={state.draft}
                   project={selectedProject}
+                  canPublish={state.canPublish}
                   reviewed={state.reviewed}
                   onReviewed={controller.setReviewed}
                   publishing={state.publishing}

@@ -1,4 +1,4 @@
-import type { HostBridge, HostEvent } from "./host-bridge";
+import type { HostBridge, HostEvent } from "../../page/service/host-bridge";
 
 interface Listener {
   event: string;

@@ -1,10 +1,10 @@
 // Test doubles for the workspace controller: a client whose every call waits for the test to answer it,
 // and the sign-in functions with hooks to deliver outcomes.
 import { vi } from "vitest";
-import type { SignInResult } from "../service/client";
-import { normalizeDraft, normalizeProject, type Draft, type Project } from "../service/model";
-import type { ControllerDeps, LocaleStorage, WorkspaceClient } from "./controller";
-import { WorkspaceController } from "./controller";
+import type { SignInResult } from "../../page/service/client";
+import { normalizeDraft, normalizeProject, type Draft, type Project } from "../../page/service/model";
+import { WorkspaceController } from "../../page/workspace/controller";
+import type { ControllerDeps, LocaleStorage, WorkspaceClient } from "../../page/workspace/controller-deps";
 
 type Method = keyof WorkspaceClient;
 

@@ -1,0 +1,64 @@
+import type { Locale } from "../locale";
+import { serviceClient, type ServiceClient, type SignInResult } from "../service/client";
+import { SERVICE_ORIGIN } from "../service/config";
+import { isInsideHost, openExternal, type Unsubscribe } from "../service/host-bridge";
+import { clearSession, listenForSignIn, startSignIn } from "../service/sign-in";
+
+export type WorkspaceClient = Pick<
+  ServiceClient,
+  "listProjects" | "prepareRestaurantMenu" | "createDraft" | "getDraft" | "publishDraft" | "connectMailerLite"
+>;
+
+export interface LocaleStorage {
+  getItem(key: string): string | null;
+  setItem(key: string, value: string): void;
+}
+
+export interface IntervalTimers {
+  setInterval(run: () => void, ms: number): unknown;
+  clearInterval(handle: unknown): void;
+}
+
+/** Everything the controller reaches outside itself; the real ones by default, fakes in tests. */
+export interface ControllerDeps {
+  client: WorkspaceClient;
+  startSignIn: (locale: Locale) => Promise<void>;
+  listenForSignIn: (onSuccess: (result: SignInResult) => void, onFailure: (error: unknown) => void) => Promise<Unsubscribe>;
+  clearSession: () => void;
+  isInsideHost: () => boolean;
+  openExternal: (url: string) => Promise<void>;
+  openWindow: (url: string, target: string, features: string) => void;
+  storage: () => LocaleStorage | null;
+  timers: IntervalTimers;
+  rootElement: () => { setAttribute(name: string, value: string): void } | null;
+  serviceOrigin: string;
+}
+
+function defaultStorage(): LocaleStorage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    // Storage can be switched off; the language then simply is not kept.
+    return null;
+  }
+}
+
+export const defaultDeps: ControllerDeps = {
+  client: serviceClient,
+  startSignIn,
+  listenForSignIn,
+  clearSession,
+  isInsideHost,
+  openExternal,
+  openWindow: (url, target, features) => {
+    globalThis.open?.(url, target, features);
+  },
+  storage: defaultStorage,
+  // Looked up at each call so that replaced timer functions (fake timers) are honoured.
+  timers: {
+    setInterval: (run, ms) => globalThis.setInterval(run, ms),
+    clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof setInterval>),
+  },
+  rootElement: () => globalThis.document?.documentElement ?? null,
+  serviceOrigin: SERVICE_ORIGIN,
+};

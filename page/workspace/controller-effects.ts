@@ -1,0 +1,87 @@
+import type { Locale } from "../locale";
+import type { SignInResult } from "../service/client";
+import type { Unsubscribe } from "../service/host-bridge";
+import { isDraftPending, permissionKey, type Identifier } from "../service/model";
+import type { ControllerDeps } from "./controller-deps";
+import { LOCALE_STORAGE_KEY, type WorkspaceSnapshot, type WorkspaceState } from "./controller-state";
+import type { Cleanup, StoreEffect } from "./store";
+
+/** What the effects reach in the controller: its actions, its answer bookkeeping and its outside world. */
+export interface EffectHost {
+  deps: Pick<ControllerDeps, "rootElement" | "storage" | "listenForSignIn">;
+  update(patch: Partial<WorkspaceState>): void;
+  /** Keeps the language for the sign-in failure handler, which runs outside any action. */
+  rememberLocale(locale: Locale): void;
+  onSignInSuccess(result: SignInResult): void;
+  onSignInFailure(error: unknown): void;
+  /** Takes the listener's unsubscribe function (the host calls it at once when already torn down). */
+  keepUnsubscribe(unsubscribe: Unsubscribe): void;
+  loadProjects(): Promise<void>;
+  /** Marks the answers still expected for the previous project and its draft as stale. */
+  leaveProject(): void;
+  /** Polls the draft on a repeating timer; the cleanup stops it. */
+  startPolling(draftId: Identifier): Cleanup;
+}
+
+/** The controller's five effects, in the order they run after every change whose trigger values moved. */
+export function workspaceEffects(host: EffectHost): readonly StoreEffect<WorkspaceSnapshot>[] {
+  return [
+    {
+      name: "language",
+      trigger: (s) => [s.locale],
+      run: (s) => {
+        host.rememberLocale(s.locale);
+        host.deps.rootElement()?.setAttribute("lang", s.locale);
+        try {
+          host.deps.storage()?.setItem(LOCALE_STORAGE_KEY, s.locale);
+        } catch {
+          // A full or refused storage only costs the remembered language.
+        }
+      },
+    },
+    {
+      name: "sign-in listener",
+      trigger: () => [],
+      run: () => {
+        host.deps.listenForSignIn(host.onSignInSuccess, host.onSignInFailure).then(
+          host.keepUnsubscribe,
+          // Without launch URLs or a subscription no callback can arrive; nothing is shown.
+          () => {},
+        );
+      },
+    },
+    {
+      name: "project loading",
+      trigger: (s) => [s.session, s.locale],
+      run: (s) => {
+        if (s.session !== null) void host.loadProjects();
+      },
+    },
+    {
+      name: "per-project reset",
+      trigger: (s) => [s.selectedProject === null ? null : s.selectedProject.id],
+      run: (s) => {
+        host.leaveProject();
+        const first = s.selectedProject?.permissions[0];
+        host.update({
+          selectedPermissionKey: first === undefined ? "" : permissionKey(first),
+          draft: null,
+          reviewed: false,
+          promptText: "",
+          menuPhoto: null,
+          apiKey: "",
+          integrationMessage: null,
+        });
+      },
+    },
+    {
+      name: "draft polling",
+      trigger: (s) => [s.draft?.id, s.draft?.status, s.locale],
+      run: (s) => {
+        const draft = s.draft;
+        if (draft === null || !isDraftPending(draft.status)) return;
+        return host.startPolling(draft.id);
+      },
+    },
+  ];
+}
