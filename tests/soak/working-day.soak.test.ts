@@ -2,13 +2,14 @@
 // SOAK_MINUTES (default 30). A pending draft polls all the time; every minute the user switches
 // project, asks for a preview, publishes it and goes back to a new pending draft. Each minute the
 // memory of all the host's processes and the page's heap, nodes and listeners are sampled; after the
-// first minutes none of them may grow by more than 5 %.
+// first minutes none of them may grow by more than 5 % (total PSS is shown, but its library pages are
+// shared with whatever else runs on the machine, so the processes' own part is what is held to it).
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { pssKiBByName, sleep, startAutomatedHost, type AutomatedHost } from "../support/host-kit";
+import { pssKiBByName, sleep, startAutomatedHost, waitFor, type AutomatedHost } from "../support/host-kit";
 import { startLocalService, type LocalService } from "../support/local-service";
 import { writeCurve, type Sample } from "./working-day/curve";
 import { heapSince } from "./working-day/gc-log";
-import { INSTALL_LISTENER_TRACKER, READ_PAGE_COUNTS } from "./working-day/page-probe";
+import { INSTALL_LISTENER_TRACKER, PROVOKE_COLLECTION, READ_PAGE_COUNTS } from "./working-day/page-probe";
 
 const MINUTES = Number(process.env.SOAK_MINUTES ?? 30);
 // Caches, pools and the engine's lazily built state settle in the first minutes; growth counts after.
@@ -91,6 +92,10 @@ async function sample(minute: number, startedAt: number): Promise<Sample> {
   const total = (field: string) => Object.values(pssKiBByName(pid, "host", field)).reduce((a, b) => a + b, 0) / 1024;
   const byProcess = pssKiBByName(pid, "host");
   const counts = await d().execute<{ nodes: number; listeners: number }>(READ_PAGE_COUNTS);
+  // After the memory readings, so the provoked garbage is not in them.
+  await d().execute(PROVOKE_COLLECTION);
+  await waitFor("a collection in the page", () => heapSince(host.group.stderr, collectionsSeen).collections > 0, 20_000, 200);
+  await sleep(1000);
   const heap = heapSince(host.group.stderr, collectionsSeen);
   collectionsSeen = heap.next;
   return {
@@ -131,7 +136,7 @@ test(`a working day of ${MINUTES} minutes: memory, heap, nodes and listeners gro
     console.log(JSON.stringify(samples.at(-1)));
   }
 
-  const verdicts = writeCurve(samples, WARM_MINUTES, GROWTH_LIMIT);
+  const verdicts = writeCurve(samples, WARM_MINUTES, GROWTH_LIMIT).filter((v) => v.asserted);
   // The pending draft was polled all along (one poll per 1.8 s, less the minute's own work).
   for (const s of samples) expect(s.polls, `polls in minute ${s.minute}`).toBeGreaterThan(15);
   expect(verdicts).toEqual(verdicts.map((v) => ({ ...v, ok: true })));

@@ -19,7 +19,7 @@ export interface Sample {
   ownMiB: number;
   uiMiB: number;
   webMiB: number;
-  /** JSC's heap after its latest collection in the web process (see gc-log.ts); full or eden. */
+  /** JSC's heap after the minute's latest (full, else eden) collection in the web process (see gc-log.ts). */
   heapKiB: number;
   heapFull: boolean;
   /** JSC collections in the page's VM during the minute. */
@@ -32,6 +32,8 @@ export interface Sample {
 
 export interface Verdict {
   figure: string;
+  /** False for total PSS: its library part is shared with whatever else runs on the machine. */
+  asserted: boolean;
   before: number;
   after: number;
   growth: number;
@@ -55,20 +57,20 @@ const median = (xs: number[]) => {
  * decide; `limit` is the allowed ratio.
  */
 export function growthVerdicts(samples: Sample[], warm: number, limit: number): Verdict[] {
-  const figures: [string, (s: Sample) => number][] = [
-    ["total PSS (MiB)", (s) => s.pssMiB],
-    ["own memory: anonymous + shared-memory PSS (MiB)", (s) => s.ownMiB],
-    ["JS heap after collection (KiB)", (s) => s.heapKiB],
-    ["DOM nodes", (s) => s.nodes],
-    ["event listeners", (s) => s.listeners],
+  const figures: [string, (s: Sample) => number, boolean][] = [
+    ["total PSS (MiB)", (s) => s.pssMiB, false],
+    ["own memory: anonymous + shared-memory PSS (MiB)", (s) => s.ownMiB, true],
+    ["JS heap after collection (KiB)", (s) => s.heapKiB, true],
+    ["DOM nodes", (s) => s.nodes, true],
+    ["event listeners", (s) => s.listeners, true],
   ];
   const warmed = samples.filter((s) => s.minute <= warm).slice(-3);
   const last = samples.slice(-3);
-  return figures.map(([figure, value]) => {
+  return figures.map(([figure, value, asserted]) => {
     const before = median(warmed.map(value));
     const after = median(last.map(value));
     const growth = after / before - 1;
-    return { figure, before, after, growth, ok: after <= before * limit };
+    return { figure, asserted, before, after, growth, ok: after <= before * limit };
   });
 }
 
@@ -120,7 +122,9 @@ function section(samples: Sample[], verdicts: Verdict[], warm: number, limit: nu
       "\"Own\" is its anonymous and shared-memory part (`Pss_Anon` + `Pss_Shmem`): the library pages in the rest are shared with every other " +
       "program using GTK and WebKit on the machine, so their share moves with what else runs; a leak shows in the own part.",
     "- JS heap: WebKit gives a page no heap figure (`performance.memory` is Chromium's). With `JSC_logGC=1` JavaScriptCore prints each " +
-      "collection; the figure is the page VM's heap after its latest full collection (F) or, when none ran yet, its latest eden collection (E).",
+      "collection. WebKit2GTK 4.1 offers no way to ask for one and the page allocates too little for JSC to collect often, so after the " +
+      "memory readings 48 MiB of short-lived arrays are allocated in the page; the figure is the heap after the latest full collection (F) " +
+      "of that minute or else after its latest eden collection (E) — the live objects plus, after an eden collection, old garbage.",
     "- DOM nodes: every node of the document (a TreeWalker over all node kinds).",
     "- Listeners: registrations still in force on live targets in the document or on window/document, counted by a wrapper of " +
       "`addEventListener`/`removeEventListener` placed in the page before sign-in (so the workspace's are all seen).",
@@ -138,7 +142,10 @@ function section(samples: Sample[], verdicts: Verdict[], warm: number, limit: nu
     "",
     "| figure | after warm-up | at the end | growth | |",
     "|---|---|---|---|---|",
-    ...verdicts.map((v) => `| ${v.figure} | ${f1(v.before)} | ${f1(v.after)} | ${(v.growth * 100).toFixed(1)} % | ${v.ok ? "met" : "**not met**"} |`),
+    ...verdicts.map(
+      (v) =>
+        `| ${v.figure} | ${f1(v.before)} | ${f1(v.after)} | ${(v.growth * 100).toFixed(1)} % | ${v.asserted ? (v.ok ? "met" : "**not met**") : `shown, not asserted (${v.ok ? "within" : "outside"} the limit)`} |`,
+    ),
     SOAK_END,
     "",
   ];
