@@ -10,6 +10,10 @@ import { PrivateDesktop, ProcessGroup, sleep, waitForBusNameReleased } from "../
 export interface Started {
   ms: number;
   pid: number;
+  /** Wall-clock time of the spawn (ms since the epoch, sub-millisecond), for the program's own time marks. */
+  spawnedAt: number;
+  /** What the program printed so far. */
+  output(): string;
   stop(): Promise<void>;
 }
 
@@ -18,6 +22,7 @@ export async function webkitStart(exe: string, args: string[], extraEnv: NodeJS.
   // Each run gets its own XDG folders; a renderer choice comes from the caller only.
   const desktop = PrivateDesktop.create({ gskRenderer: null });
   const start = performance.now();
+  const spawnedAt = performance.timeOrigin + start;
   const group = ProcessGroup.start(exe, args, { env: { ...desktop.env, ...extraEnv, RIROZU_TEST_LOAD_MARK: "1" } });
   const stop = async () => {
     await group.stop();
@@ -30,7 +35,7 @@ export async function webkitStart(exe: string, args: string[], extraEnv: NodeJS.
     await stop();
     throw error;
   }
-  return { ms: performance.now() - start, pid: group.pid, stop };
+  return { ms: performance.now() - start, pid: group.pid, spawnedAt, output: () => group.stdout, stop };
 }
 
 const CHROMIUM_ARGS = [
@@ -47,7 +52,7 @@ const CHROMIUM_ARGS = [
 /** Chromium in app mode on the page served from localhost; start-up = spawn → `load` event end. */
 export async function chromiumStart(url: string): Promise<Started & { browser: Browser; page: Page }> {
   const home = mkdtempSync(join(tmpdir(), "rirozu-bench-chromium-"));
-  const spawnedAt = Date.now();
+  const spawnedAt = performance.timeOrigin + performance.now();
   const group = ProcessGroup.start(
     "/usr/bin/chromium",
     [...CHROMIUM_ARGS, `--user-data-dir=${home}`, "--remote-debugging-port=0", `--app=${url}`],
@@ -64,6 +69,8 @@ export async function chromiumStart(url: string): Promise<Started & { browser: B
     return {
       ms: loadEnd - spawnedAt,
       pid: group.pid,
+      spawnedAt,
+      output: () => group.stdout,
       browser,
       page,
       stop: async () => {

@@ -9,6 +9,7 @@ import { startHarness } from "../tests/browser/harness";
 import { BASELINE, BUILD, DIST, HOST, RUNS, SECTIONS } from "./config";
 import { load, out, save } from "./report";
 import { delivery } from "./sections/delivery";
+import { startupPhases } from "./sections/phases";
 import { polling } from "./sections/polling";
 import { rendering } from "./sections/rendering";
 import { serving } from "./sections/serving";
@@ -32,6 +33,7 @@ async function main(): Promise<void> {
   const h = await startHarness();
   try {
     if (SECTIONS.has("startup")) await startupAndMemory(h);
+    if (SECTIONS.has("phases")) await startupPhases();
     if (SECTIONS.has("workspace")) await workspaceMemory(h);
     if (SECTIONS.has("render")) await rendering(h);
     if (SECTIONS.has("poll")) await polling(h);

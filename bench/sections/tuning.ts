@@ -1,24 +1,35 @@
-// 7: engine settings that may lower memory, tried side by side in the same rounds.
-import { pssMiB, sleep } from "../../tests/support/host-kit";
+// 7: memory without a GPU. This machine has no render node (/dev/dri/renderD*), so whatever GL the
+// toolkit or the engine sets up runs on Mesa's software rasteriser (llvmpipe, with LLVM). The bare
+// program is started with each setting side by side in the same rounds; for each, the PSS of the
+// whole tree and the part of it that is Mesa's and LLVM's library pages in the UI and web processes.
+import { existsSync } from "node:fs";
+import { descendants, mappedPssKiB, pssMiB, sleep } from "../../tests/support/host-kit";
 import { BASELINE, DIST, HOST, RUNS } from "../config";
 import { webkitStart } from "../programs";
 import { fmt, load, median, out, save } from "../report";
 
-/** Engine settings that may lower memory, tried on the bare program side by side (same rounds). */
+const MESA = /\/(libLLVM[^/]*|libgallium[^/]*|[a-z0-9_]+_dri\.so|libEGL_mesa[^/]*|libGLX_mesa[^/]*|libglapi[^/]*|libgbm[^/]*)$/;
+
+/** Mesa's and LLVM's library pages (MiB of PSS) in the UI process and in the web process. */
+function mesaMiB(root: number): { ui: number; web: number } {
+  const web = descendants(root).find((p) => p.name === "WebKitWebProces");
+  return { ui: mappedPssKiB(root, MESA) / 1024, web: web ? mappedPssKiB(web.pid, MESA) / 1024 : NaN };
+}
+
 export async function tuning(): Promise<void> {
-  // Without a GPU (as under Xvfb) GTK's default GL renderer runs on Mesa's software rasteriser in
-  // the UI process; the cairo renderer is the other candidate measured here.
-  const cairo = { GSK_RENDERER: "cairo" };
+  // Unset (undefined) rather than inherited: each variant states every setting it depends on.
+  const shm = { WEBKIT_DISABLE_DMABUF_RENDERER: "1" };
   const variants: [string, string, string[], NodeJS.ProcessEnv][] = [
-    ["bare program", BASELINE, [DIST], {}],
-    ["bare program, cache model document viewer", BASELINE, [DIST, "document-viewer"], {}],
-    ["bare program, hardware acceleration never", BASELINE, [DIST, "no-acceleration"], {}],
-    ["bare program, GSK_RENDERER=cairo", BASELINE, [DIST], cairo],
-    ["host", HOST, [], {}],
-    ["host, GSK_RENDERER=cairo", HOST, [], cairo],
+    ["bare program, engine defaults", BASELINE, [DIST], { WEBKIT_DISABLE_DMABUF_RENDERER: undefined }],
+    ["bare program, `WEBKIT_DISABLE_DMABUF_RENDERER=1`", BASELINE, [DIST], shm],
+    ["bare program, the same + `GDK_GL=disable`", BASELINE, [DIST], { ...shm, GDK_GL: "disable" }],
+    ["bare program, the same + hardware acceleration policy NEVER", BASELINE, [DIST, "no-acceleration"], { ...shm, GDK_GL: "disable" }],
+    ["host (its own choice for this machine)", HOST, [], { WEBKIT_DISABLE_DMABUF_RENDERER: undefined }],
   ];
   const ms = variants.map(() => [] as number[]);
   const mib = variants.map(() => [] as number[]);
+  const mesaUi = variants.map(() => [] as number[]);
+  const mesaWeb = variants.map(() => [] as number[]);
   const loads: string[] = [];
   for (let i = 0; i < RUNS; i++) {
     loads.push(load());
@@ -26,16 +37,20 @@ export async function tuning(): Promise<void> {
       const run = await webkitStart(exe, args, env);
       await sleep(1000);
       mib[k].push(pssMiB(run.pid).mib);
+      const mesa = mesaMiB(run.pid);
+      mesaUi[k].push(mesa.ui);
+      mesaWeb[k].push(mesa.web);
       ms[k].push(run.ms);
       await run.stop();
     }
   }
-  out(`## 7. Settings that may lower memory (median of ${RUNS}; load: ${loads.join(" | ")})`);
+  const renderNode = existsSync("/dev/dri") ? "present" : "absent";
+  out(`## 7. Memory without a GPU (render node ${renderNode}; median of ${RUNS}; load: ${loads.join(" | ")})`);
   out();
-  out("| program, setting | start-up ms | PSS MiB after load | PSS vs bare program |");
-  out("|---|---|---|---|");
+  out("| program, setting | start-up ms | PSS MiB after load | Mesa + LLVM pages, UI process MiB | Mesa + LLVM pages, web process MiB |");
+  out("|---|---|---|---|---|");
   for (const [k, [name]] of variants.entries()) {
-    out(`| ${name} | ${fmt(median(ms[k]))} | ${fmt(median(mib[k]), 1)} | ${fmt(median(mib[k]) / median(mib[0]), 2)} |`);
+    out(`| ${name} | ${fmt(median(ms[k]))} | ${fmt(median(mib[k]), 1)} | ${fmt(median(mesaUi[k]), 1)} | ${fmt(median(mesaWeb[k]), 1)} |`);
   }
   out();
   save();

@@ -61,6 +61,7 @@ WebKitWebView* Host::showMainWindow() {
 // Only the primary instance starts up; a second launch just forwards its URLs over D-Bus, so the web engine
 // is touched here and not before registration.
 void Host::onStartup(GApplication*, gpointer data) {
+  markPhase("gtk-ready");
   auto* self = static_cast<Host*>(data);
   self->context_ = makePersistentSandboxedContext(self->config_.identifier);
   registerAssetScheme(self->context_.get(), *self);
@@ -92,6 +93,7 @@ void Host::createMainWindow() {
   g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
 
   webkit_web_view_load_uri(view_, entryUrl(config_).c_str());
+  markPhase("load-started");
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
@@ -104,6 +106,7 @@ void Host::onWindowDestroyed(GtkWidget*, gpointer data) {
 }
 
 void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gpointer data) {
+  markPhase("open-received");
   // At start-up "open" comes instead of "activate", so the window is made (or presented) first.
   g_application_activate(app);
   UrlList urls;

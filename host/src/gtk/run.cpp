@@ -57,6 +57,7 @@ int runHost(std::vector<char*>& args, const TestHooks& hooks) {
     const std::optional<std::string> failure =
         hooks.fault == TestFault::Application ? "injected fault" : host.registerWithSession();
     if (failure) fatal("error while running Rirozu Control: " + *failure);
+    markPhase("registered");
     // "activate" (or "open") creates the window as soon as the loop runs.
     return host.run(args);
 }
@@ -64,6 +65,7 @@ int runHost(std::vector<char*>& args, const TestHooks& hooks) {
 }  // namespace
 
 void run(int argc, char** argv) {
+    markPhase("main");
     std::vector<char*> args(argv, argv + argc);
     const TestHooks hooks = takeTestHooks(args);
     args.push_back(nullptr);

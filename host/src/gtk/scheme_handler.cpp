@@ -8,12 +8,14 @@
 #include "core/glib_ptr.h"
 #include "gtk/host.h"
 #include "gtk/page_origin.h"
+#include "gtk/test_hooks.h"
 
 namespace rirozu::gtk {
 
 namespace {
 
 void answerRequest(WebKitURISchemeRequest* request, gpointer host) {
+    markPhaseOnce("first-asset-request");
     const HostConfig& config = static_cast<Host*>(host)->config();
     AssetResponse answer = answerAssetRequest(*config.assets, config.activePolicy(kDevelopmentBuild), config.assetOrigin,
                                               webkit_uri_scheme_request_get_uri(request));

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "core/glib_ptr.h"
 #include "gtk/host.h"
@@ -58,6 +60,17 @@ void enableAutomation(WebKitWebContext* context, Host& host) {
     g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), &host);
 }
 
+void markPhase(const char* name) {
+    if (!std::getenv("RIROZU_TEST_LOAD_MARK")) return;
+    std::printf("phase %s %" G_GINT64_FORMAT "\n", name, g_get_real_time());
+    std::fflush(stdout);
+}
+
+void markPhaseOnce(const char* name) {
+    static std::set<std::string> marked;
+    if (marked.insert(name).second) markPhase(name);
+}
+
 char loadMarkTag;
 
 void evaluateAndPrint(WebKitWebView* view, const char* script) {
@@ -78,12 +91,44 @@ void evaluateAndPrint(WebKitWebView* view, const char* script) {
         nullptr);
 }
 
+// Waits for the first contentful paint, then reports it with DOMContentLoaded on the page's clock.
+constexpr char kPageTiming[] =
+    "const find = () => performance.getEntriesByName('first-contentful-paint')[0];"
+    "const paint = find() || await new Promise((resolve) => new PerformanceObserver((list, observer) => {"
+    "  if (find()) { observer.disconnect(); resolve(find()); } }).observe({ type: 'paint' }));"
+    "const nav = performance.getEntriesByType('navigation')[0];"
+    "return JSON.stringify({ origin: performance.timeOrigin, dcl: nav.domContentLoadedEventStart, fcp: paint.startTime });";
+
+void printPageTiming(WebKitWebView* view) {
+    webkit_web_view_call_async_javascript_function(
+        view, kPageTiming, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+            const GlibPtr<JSCValue> value(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+            if (!value) return;
+            const GlibText json(jsc_value_to_string(value.get()));
+            std::printf("page-timing %s\n", json.get());
+            std::fflush(stdout);
+        },
+        nullptr);
+}
+
 void markFirstLoad(WebKitWebView* view) {
     if (!std::getenv("RIROZU_TEST_LOAD_MARK")) return;
+    g_signal_connect(gtk_widget_get_toplevel(GTK_WIDGET(view)), "map-event",
+                     G_CALLBACK(+[](GtkWidget* window, GdkEvent*, gpointer) -> gboolean {
+                         markPhase("window-shown");
+                         g_signal_handlers_disconnect_matched(window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                              &loadMarkTag);
+                         return FALSE;
+                     }),
+                     &loadMarkTag);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
                          if (event != WEBKIT_LOAD_FINISHED) return;
+                         markPhase("load-finished");
                          std::printf("load-finished\n");
                          std::fflush(stdout);
+                         printPageTiming(v);
                          if (const char* script = std::getenv("RIROZU_TEST_EVAL")) evaluateAndPrint(v, script);
                          g_signal_handlers_disconnect_matched(v, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                                               &loadMarkTag);
@@ -95,6 +140,8 @@ void markFirstLoad(WebKitWebView* view) {
 
 TestHooks takeTestHooks(std::vector<char*>&) { return {}; }
 void markFirstLoad(WebKitWebView*) {}
+void markPhase(const char*) {}
+void markPhaseOnce(const char*) {}
 void enableAutomation(WebKitWebContext*, Host&) {}
 
 #endif

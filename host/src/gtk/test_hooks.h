@@ -23,8 +23,17 @@ TestHooks takeTestHooks(std::vector<char*>& args);
 
 // With RIROZU_TEST_LOAD_MARK set, prints "load-finished" on stdout when the view's first load
 // completes, so tests and measurements can time start-up; with RIROZU_TEST_EVAL set as well, then
-// evaluates that script in the page and prints "eval-result <JSON>" (test builds only; no-op otherwise).
+// evaluates that script in the page and prints "eval-result <JSON>". It also marks the window's
+// mapping and the load as phases, and once the page has painted prints "page-timing <JSON>" with the
+// page's own times of DOMContentLoaded and first contentful paint (test builds only; no-op otherwise).
 void markFirstLoad(WebKitWebView* view);
+
+// With RIROZU_TEST_LOAD_MARK set, prints "phase <name> <µs since the epoch>", so measurements can
+// time start-up and URL delivery part by part (test builds only; no-op otherwise).
+void markPhase(const char* name);
+
+// The same, for the first time only.
+void markPhaseOnce(const char* name);
 
 // Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise).
 void enableAutomation(WebKitWebContext* context, Host& host);

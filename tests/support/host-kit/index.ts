@@ -2,7 +2,7 @@
 export { artifactsDir } from "./artifacts";
 export { PrivateDesktop, REPO_ROOT, type DesktopOptions } from "./desktop";
 export { ProcessGroup, type Exit } from "./process-group";
-export { descendants, pssMiB, residentKiBByName } from "./process-tree";
+export { descendants, mappedPssKiB, pssKiBByName, pssMiB, residentKiBByName } from "./process-tree";
 export {
   startHost, startAutomatedHost, hostExecutable, HostProcess, AutomatedHost, type HostOptions,
 } from "./real-host";

@@ -80,14 +80,43 @@ export function pssMiB(root: number): { mib: number; processes: number } {
   return { mib: kb / 1024, processes };
 }
 
-/** Resident size (kB) of `root` and of its descendants summed by process name; `root` is listed as `rootName`. */
-export function residentKiBByName(root: number, rootName: string): Record<string, number> {
+function kiBByName(root: number, rootName: string, file: string, pattern: RegExp): Record<string, number> {
   const sizes: Record<string, number> = {};
   for (const { pid, name } of descendants(root)) {
-    const kb = statusField(`/proc/${pid}/status`, /VmRSS:\s+(\d+)/);
+    const kb = statusField(`/proc/${pid}/${file}`, pattern);
     if (kb === undefined) continue;
     const key = pid === root ? rootName : name;
     sizes[key] = (sizes[key] ?? 0) + kb;
   }
   return sizes;
+}
+
+/** Resident size (kB) of `root` and of its descendants summed by process name; `root` is listed as `rootName`. */
+export function residentKiBByName(root: number, rootName: string): Record<string, number> {
+  return kiBByName(root, rootName, "status", /VmRSS:\s+(\d+)/);
+}
+
+/**
+ * Proportional set size (kB) of `root` and of its descendants summed by process name, as above;
+ * `field` picks a part of it from smaps_rollup (Pss_Anon, Pss_File, Pss_Shmem).
+ */
+export function pssKiBByName(root: number, rootName: string, field = "Pss"): Record<string, number> {
+  return kiBByName(root, rootName, "smaps_rollup", new RegExp(`^${field}:\\s+(\\d+) kB`, "m"));
+}
+
+/** PSS (kB) of the mappings of `pid` whose file path matches `path`, e.g. a library's pages. */
+export function mappedPssKiB(pid: number, path: RegExp): number {
+  let text: string;
+  try {
+    text = readFileSync(`/proc/${pid}/smaps`, "utf8");
+  } catch {
+    return 0;
+  }
+  let kb = 0;
+  let matching = false;
+  for (const line of text.split("\n")) {
+    if (/^[0-9a-f]+-[0-9a-f]+ /.test(line)) matching = path.test(line);
+    else if (matching && line.startsWith("Pss:")) kb += Number(/(\d+)/.exec(line)?.[1] ?? 0);
+  }
+  return kb;
 }

@@ -1,0 +1,143 @@
+// A working day, compressed: the real host signed in against the stand-in and kept busy for
+// SOAK_MINUTES (default 30). A pending draft polls all the time; every minute the user switches
+// project, asks for a preview, publishes it and goes back to a new pending draft. Each minute the
+// memory of all the host's processes and the page's heap, nodes and listeners are sampled; after the
+// first minutes none of them may grow by more than 5 % (total PSS is shown, but its library pages are
+// shared with whatever else runs on the machine, so the processes' own part is what is held to it).
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { pssKiBByName, sleep, startAutomatedHost, waitFor, type AutomatedHost } from "../support/host-kit";
+import { startLocalService, type LocalService } from "../support/local-service";
+import { writeCurve, type Sample } from "./working-day/curve";
+import { heapSince } from "./working-day/gc-log";
+import { INSTALL_LISTENER_TRACKER, PROVOKE_COLLECTION, READ_PAGE_COUNTS } from "./working-day/page-probe";
+
+const MINUTES = Number(process.env.SOAK_MINUTES ?? 30);
+// Caches, pools and the engine's lazily built state settle in the first minutes; growth counts after.
+const WARM_MINUTES = Math.min(5, Math.max(1, MINUTES - 2));
+const GROWTH_LIMIT = 1.05;
+const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
+
+// Weinstube keeps a contact draft pending; Trattoria gets the previews that are published.
+const POLLING_PROJECT = { name: "Weinstube am Markt", area: "contact_info:update" };
+const PUBLISHING_PROJECT = { name: "Trattoria Sole", area: "website_copy:update" };
+const PENDING_STEP_MS = 24 * 3600 * 1000;
+const PREVIEW_STEP_MS = 300;
+
+let service: LocalService;
+let host: AutomatedHost;
+
+beforeAll(async () => {
+  service = await startLocalService({ port: Number(new URL(origin).port), control: true, draftStepMs: PREVIEW_STEP_MS });
+  // JSC reports its heap after each collection on standard error; the page has no other heap figure.
+  host = await startAutomatedHost({ browserMode: "approve", env: { JSC_logGC: "1" } });
+});
+
+afterAll(async () => {
+  await host?.stop();
+  await service?.stop();
+});
+
+const d = () => host.driver;
+
+async function selectProject(name: string): Promise<void> {
+  await d().execute(
+    `const item = [...document.querySelectorAll(".project-nav-item")].find((b) => b.textContent.includes(arguments[0]));
+     if (!item) throw new Error("no project " + arguments[0]);
+     item.click();`,
+    name,
+  );
+  await d().waitFor(`document.querySelector(".workspace-header h1")?.textContent === ${JSON.stringify(name)}`, 20_000, `project ${name}`);
+}
+
+async function requestDraft(area: string, prompt: string): Promise<void> {
+  await d().execute(
+    `const select = document.querySelector("#module");
+     select.value = arguments[0];
+     select.dispatchEvent(new Event("change", { bubbles: true }));`,
+    area,
+  );
+  await d().waitFor(`document.querySelector("#module").value === ${JSON.stringify(area)}`, 5_000, `area ${area}`);
+  await d().type("#prompt", prompt);
+  await d().click(".prompt-panel .primary-button");
+}
+
+async function leaveDraftPending(minute: number): Promise<void> {
+  await service.setDraftStepMs(PENDING_STEP_MS);
+  await selectProject(POLLING_PROJECT.name);
+  await requestDraft(POLLING_PROJECT.area, `Neue Telefonnummer, Minute ${minute}`);
+  await d().waitFor("document.querySelector('.panel.processing')", 20_000, "the pending draft");
+}
+
+async function previewAndPublish(minute: number): Promise<void> {
+  await service.setDraftStepMs(PREVIEW_STEP_MS);
+  await selectProject(PUBLISHING_PROJECT.name);
+  await requestDraft(PUBLISHING_PROJECT.area, `Begrüßungstext für den Tag ${minute} neu schreiben`);
+  await d().waitFor("document.querySelector('.diff-table [role=row] + [role=row]')", 30_000, "the preview");
+  await d().click(".review-check input");
+  await d().waitFor("!document.querySelector('.publish-button').disabled", 5_000, "the publish button");
+  await d().click(".publish-button");
+  await d().waitFor("document.querySelector('.published-message')", 30_000, "the published message");
+}
+
+async function draftPolls(): Promise<number> {
+  const requests = await service.requests();
+  await service.clearRequests();
+  return requests.filter((r) => r.method === "GET" && /\/drafts\/[^/?]+(\?|$)/.test(r.target)).length;
+}
+
+let collectionsSeen = 0;
+
+async function sample(minute: number, startedAt: number): Promise<Sample> {
+  const pid = host.hostPid();
+  const total = (field: string) => Object.values(pssKiBByName(pid, "host", field)).reduce((a, b) => a + b, 0) / 1024;
+  const byProcess = pssKiBByName(pid, "host");
+  const counts = await d().execute<{ nodes: number; listeners: number }>(READ_PAGE_COUNTS);
+  // After the memory readings, so the provoked garbage is not in them.
+  await d().execute(PROVOKE_COLLECTION);
+  await waitFor("a collection in the page", () => heapSince(host.group.stderr, collectionsSeen).collections > 0, 20_000, 200);
+  await sleep(1000);
+  const heap = heapSince(host.group.stderr, collectionsSeen);
+  collectionsSeen = heap.next;
+  return {
+    minute,
+    at: Math.round((Date.now() - startedAt) / 1000),
+    pssMiB: total("Pss"),
+    ownMiB: total("Pss_Anon") + total("Pss_Shmem"),
+    uiMiB: (byProcess.host ?? 0) / 1024,
+    webMiB: (byProcess.WebKitWebProces ?? 0) / 1024,
+    heapKiB: heap.kib,
+    heapFull: heap.full,
+    collections: heap.collections,
+    nodes: counts.nodes,
+    listeners: counts.listeners,
+    polls: await draftPolls(),
+  };
+}
+
+test(`a working day of ${MINUTES} minutes: memory, heap, nodes and listeners grow ≤ 5 % after minute ${WARM_MINUTES}`, async () => {
+  await d().waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
+  // Before sign-in, so every listener of the workspace is seen.
+  await d().execute(INSTALL_LISTENER_TRACKER);
+  await d().click(".sign-in-button");
+  await d().waitFor("document.querySelectorAll('.project-nav-item').length > 0", 30_000, "the workspace");
+  await leaveDraftPending(0);
+  await service.clearRequests();
+
+  const startedAt = Date.now();
+  const samples: Sample[] = [];
+  for (let minute = 1; minute <= MINUTES; minute++) {
+    await previewAndPublish(minute);
+    await leaveDraftPending(minute);
+    const due = startedAt + minute * 60_000;
+    // The work of a minute must fit in it, or the figures would not be per minute.
+    expect(Date.now()).toBeLessThan(due);
+    await sleep(due - Date.now());
+    samples.push(await sample(minute, startedAt));
+    console.log(JSON.stringify(samples.at(-1)));
+  }
+
+  const verdicts = writeCurve(samples, WARM_MINUTES, GROWTH_LIMIT).filter((v) => v.asserted);
+  // The pending draft was polled all along (one poll per 1.8 s, less the minute's own work).
+  for (const s of samples) expect(s.polls, `polls in minute ${s.minute}`).toBeGreaterThan(15);
+  expect(verdicts).toEqual(verdicts.map((v) => ({ ...v, ok: true })));
+}, (MINUTES + 10) * 60_000);

@@ -1,0 +1,167 @@
+// The working day's curve: a table and a plot (gnuplot) in bench/soak.md and bench/soak.png, and the
+// same section in bench/results.md, which `make bench` rewrites with it included.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { loadavg, tmpdir } from "node:os";
+import { join } from "node:path";
+import { REPO_ROOT } from "../../support/host-kit";
+
+export interface Sample {
+  minute: number;
+  /** Seconds since the first minute began. */
+  at: number;
+  /** Total PSS of the host's process tree, and of its UI and web processes. */
+  pssMiB: number;
+  /**
+   * The part of it that is the processes' own (anonymous and shared-memory pages): unlike the
+   * library pages, whose share depends on what else runs on the machine, it grows only with them.
+   */
+  ownMiB: number;
+  uiMiB: number;
+  webMiB: number;
+  /** JSC's heap after the minute's latest (full, else eden) collection in the web process (see gc-log.ts). */
+  heapKiB: number;
+  heapFull: boolean;
+  /** JSC collections in the page's VM during the minute. */
+  collections: number;
+  nodes: number;
+  listeners: number;
+  /** Draft reads the stand-in answered during the minute. */
+  polls: number;
+}
+
+export interface Verdict {
+  figure: string;
+  /** False for total PSS: its library part is shared with whatever else runs on the machine. */
+  asserted: boolean;
+  before: number;
+  after: number;
+  growth: number;
+  ok: boolean;
+}
+
+export const SOAK_SECTION = join(REPO_ROOT, "bench/soak.md");
+export const SOAK_PLOT = join(REPO_ROOT, "bench/soak.png");
+const RESULTS = join(REPO_ROOT, "bench/results.md");
+export const SOAK_START = "<!-- working day: start -->";
+export const SOAK_END = "<!-- working day: end -->";
+
+const median = (xs: number[]) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+/**
+ * Growth of each figure from the end of the warm-up (median of the three samples up to minute
+ * `warm`) to the end of the day (median of the last three), so one collection's timing does not
+ * decide; `limit` is the allowed ratio.
+ */
+export function growthVerdicts(samples: Sample[], warm: number, limit: number): Verdict[] {
+  const figures: [string, (s: Sample) => number, boolean][] = [
+    ["total PSS (MiB)", (s) => s.pssMiB, false],
+    ["own memory: anonymous + shared-memory PSS (MiB)", (s) => s.ownMiB, true],
+    ["JS heap after collection (KiB)", (s) => s.heapKiB, true],
+    ["DOM nodes", (s) => s.nodes, true],
+    ["event listeners", (s) => s.listeners, true],
+  ];
+  const warmed = samples.filter((s) => s.minute <= warm).slice(-3);
+  const last = samples.slice(-3);
+  return figures.map(([figure, value, asserted]) => {
+    const before = median(warmed.map(value));
+    const after = median(last.map(value));
+    const growth = after / before - 1;
+    return { figure, asserted, before, after, growth, ok: after <= before * limit };
+  });
+}
+
+function plot(samples: Sample[]): void {
+  const dir = mkdtempSync(join(tmpdir(), "rirozu-soak-plot-"));
+  try {
+    const data = join(dir, "day.dat");
+    writeFileSync(
+      data,
+      samples.map((s) => [s.minute, s.pssMiB, s.ownMiB, s.webMiB, s.uiMiB, Number.isFinite(s.heapKiB) ? s.heapKiB : "NaN", s.nodes, s.listeners].join(" ")).join("\n") + "\n",
+    );
+    const script = [
+      `set terminal pngcairo size 900,600 font "DejaVu Sans,10"`,
+      `set output "${SOAK_PLOT}"`,
+      `set multiplot layout 2,1 title "A working day, compressed: one sample per minute"`,
+      `set grid`,
+      `set key top left horizontal`,
+      `set lmargin 10`,
+      `set rmargin 10`,
+      `set format x "%.0f"`,
+      `set ylabel "MiB"`,
+      `set yrange [0:*]`,
+      `plot "${data}" using 1:2 with linespoints title "total PSS", "" using 1:3 with linespoints title "own (anon + shmem)", "" using 1:4 with linespoints title "web process", "" using 1:5 with linespoints title "UI process"`,
+      `set xlabel "minute"`,
+      `set ylabel "count"`,
+      `set y2label "JS heap KiB"`,
+      `set y2range [0:*]`,
+      `set y2tics`,
+      `plot "${data}" using 1:7 with linespoints title "DOM nodes", "" using 1:8 with linespoints title "listeners", "" using 1:6 axes x1y2 with linespoints title "JS heap (right)"`,
+      `unset multiplot`,
+    ].join("\n");
+    execFileSync("gnuplot", { input: script });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function section(samples: Sample[], verdicts: Verdict[], warm: number, limit: number): string {
+  const f1 = (x: number) => (Number.isFinite(x) ? x.toFixed(1) : "n/a");
+  const lines = [
+    SOAK_START,
+    `## 8. A working day, compressed (\`make soak\`, ${new Date().toISOString()}, ${samples.length} minutes; load average at the end ${loadavg().map((x) => x.toFixed(1)).join(" ")})`,
+    "",
+    "The real host (test build, WebKitWebDriver), signed in through the browser round trip against the stand-in. All the time a " +
+      "draft is pending and polled; every minute a project switch, a preview with its diff, consent and publish, and back to a new " +
+      "pending draft. Sampled at the end of each minute, in the same state (the pending draft on screen):",
+    "",
+    "- PSS: `/proc/<pid>/smaps_rollup` summed over the host and every process below it (WebKit's web and network processes, their sandbox helpers). " +
+      "\"Own\" is its anonymous and shared-memory part (`Pss_Anon` + `Pss_Shmem`): the library pages in the rest are shared with every other " +
+      "program using GTK and WebKit on the machine, so their share moves with what else runs; a leak shows in the own part.",
+    "- JS heap: WebKit gives a page no heap figure (`performance.memory` is Chromium's). With `JSC_logGC=1` JavaScriptCore prints each " +
+      "collection. WebKit2GTK 4.1 offers no way to ask for one and the page allocates too little for JSC to collect often, so after the " +
+      "memory readings 48 MiB of short-lived arrays are allocated in the page; the figure is the heap after the latest full collection (F) " +
+      "of that minute or else after its latest eden collection (E) — the live objects plus, after an eden collection, old garbage.",
+    "- DOM nodes: every node of the document (a TreeWalker over all node kinds).",
+    "- Listeners: registrations still in force on live targets in the document or on window/document, counted by a wrapper of " +
+      "`addEventListener`/`removeEventListener` placed in the page before sign-in (so the workspace's are all seen).",
+    "",
+    `![PSS, heap, nodes and listeners per minute](soak.png)`,
+    "",
+    "| minute | draft polls | total PSS MiB | own MiB | web process MiB | UI process MiB | collections | JS heap KiB | DOM nodes | listeners |",
+    "|---|---|---|---|---|---|---|---|---|---|",
+    ...samples.map(
+      (s) =>
+        `| ${s.minute} | ${s.polls} | ${f1(s.pssMiB)} | ${f1(s.ownMiB)} | ${f1(s.webMiB)} | ${f1(s.uiMiB)} | ${s.collections} | ${Number.isFinite(s.heapKiB) ? `${s.heapKiB} ${s.heapFull ? "F" : "E"}` : "n/a"} | ${s.nodes} | ${s.listeners} |`,
+    ),
+    "",
+    `Growth from the end of minute ${warm} (median of the three samples up to it) to the end (median of the last three); limit +${Math.round((limit - 1) * 100)} %:`,
+    "",
+    "| figure | after warm-up | at the end | growth | |",
+    "|---|---|---|---|---|",
+    ...verdicts.map(
+      (v) =>
+        `| ${v.figure} | ${f1(v.before)} | ${f1(v.after)} | ${(v.growth * 100).toFixed(1)} % | ${v.asserted ? (v.ok ? "met" : "**not met**") : `shown, not asserted (${v.ok ? "within" : "outside"} the limit)`} |`,
+    ),
+    SOAK_END,
+    "",
+  ];
+  return lines.join("\n");
+}
+
+/** Writes the table and plot, puts the section into bench/results.md, and returns the verdicts. */
+export function writeCurve(samples: Sample[], warm: number, limit: number): Verdict[] {
+  const verdicts = growthVerdicts(samples, warm, limit);
+  plot(samples);
+  const text = section(samples, verdicts, warm, limit);
+  writeFileSync(SOAK_SECTION, text);
+  const results = existsSync(RESULTS) ? readFileSync(RESULTS, "utf8") : "";
+  const start = results.indexOf(SOAK_START);
+  const end = results.indexOf(SOAK_END);
+  const kept = start >= 0 && end > start ? results.slice(0, start) + results.slice(end + SOAK_END.length).replace(/^\n+/, "") : results;
+  writeFileSync(RESULTS, `${kept.replace(/\n*$/, "\n\n")}${text}`);
+  return verdicts;
+}
