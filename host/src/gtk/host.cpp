@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "core/bridge/event_emission.h"
-#include "core/bridge/url_text.h"
 #include "gtk/app_menu.h"
 #include "gtk/bridge/bridge_emission.h"
 #include "gtk/bridge/bridge_injection.h"
@@ -105,10 +104,9 @@ void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gp
   // At start-up "open" comes instead of "activate", so the window is made (or presented) first.
   g_application_activate(app);
   UrlList urls;
-  urls.reserve(static_cast<std::size_t>(count));
   for (gint i = 0; i < count; ++i) {
     const GlibText uri(g_file_get_uri(files[i]));
-    urls.push_back(writeOutUrl(uri.get()));
+    urls.add(uri ? uri.get() : "");
   }
   static_cast<Host*>(data)->deliverUrls(std::move(urls));
 }
