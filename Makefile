@@ -4,7 +4,7 @@ LOCAL_ORIGIN := http://127.0.0.1:$(SERVICE_PORT)
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: deps build test run release package package-test demo-headless bench fuzz soak clean
+.PHONY: deps build test lint format run release package package-test demo-headless bench fuzz soak clean
 
 deps:
 	@scripts/install-deps
@@ -14,8 +14,17 @@ build: deps
 	@cmake -S . -B build $(CMAKE_GEN) -DRIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) -DRIROZU_TEST_HOOKS=ON -DRIROZU_DEV_SERVER=OFF >/dev/null
 	@cmake --build build -j $(JOBS)
 
+# Runs every suite, the style check (CTest `lint`) among them.
 test: build
 	cd build && ctest --output-on-failure -j 2 --timeout 900
+
+# C++ layout (clang-format), layout of the rest (Prettier), ESLint findings.
+lint: deps
+	@scripts/style check
+
+# Rewrites the layout of C++ and the rest in place; ESLint findings stay for a person to fix.
+format: deps
+	@scripts/style apply
 
 # Demo build: a release-like host against the local stand-in; builds only the two programs it starts.
 run: deps

@@ -1,4 +1,4 @@
-// Bare-engine baseline: one GTK 4 window with a WebKitGTK view that shows the page build's files
+// Bare-engine baseline: one GTK 3 window with a WebKit2GTK view that shows the page build's files
 // straight from disk through a custom scheme (no embedding, no compression, no policy), and prints
 // "load-finished" when the first load completes, like the host's test build does.
 // Usage: bench-baseline <dist folder> [document-viewer] [no-acceleration]
@@ -6,7 +6,7 @@
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 static const char* dist;
 static gboolean documentViewer, noAcceleration;
@@ -55,9 +55,9 @@ static void activate(GtkApplication* app, gpointer unused) {
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
     g_signal_connect(view, "load-changed", G_CALLBACK(loadChanged), NULL);
-    gtk_window_set_child(GTK_WINDOW(window), view);
+    gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bench-app://localhost/index.html");
-    gtk_window_present(GTK_WINDOW(window));
+    gtk_widget_show_all(window);
 }
 
 int main(int argc, char** argv) {

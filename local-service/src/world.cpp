@@ -1,9 +1,9 @@
 #include "world.hpp"
 
+#include "ascii.hpp"
 #include "crypto.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <regex>
 #include <sstream>
@@ -26,11 +26,6 @@ std::string isoNow() {
   char out[48];
   std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(ms));
   return out;
-}
-
-std::string lowerAscii(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 std::string trim(const std::string& s) {

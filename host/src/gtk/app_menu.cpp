@@ -23,7 +23,7 @@ void showAbout(GSimpleAction*, GVariant*, gpointer host) {
     const Host& self = *static_cast<Host*>(host);
     const HostConfig& config = self.config();
     GtkWindow* parent = gtk_application_get_active_window(self.application());
-    const GlibPtr<GdkTexture> logo = iconTexture(config.windowIconRgba, kWindowIconSize);
+    const GlibPtr<GdkPixbuf> logo = iconPixbuf(config.windowIconRgba, kWindowIconSize);
     // Name and version only: no comments, website, credits or licence of the configuration.
     gtk_show_about_dialog(parent, "program-name", config.productName.c_str(), "version", config.version.c_str(),
                           "logo", logo.get(), "title", ("About " + config.productName).c_str(), nullptr);
@@ -120,11 +120,13 @@ void installWindowActions(GtkWindow* window, WebKitWebView* view) {
         {"fullscreen",
          [](GSimpleAction*, GVariant*, gpointer w) {
              GtkWindow* win = GTK_WINDOW(w);
-             if (gtk_window_is_fullscreen(win)) gtk_window_unfullscreen(win);
+             GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(win));
+             const bool fullscreen = surface && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN);
+             if (fullscreen) gtk_window_unfullscreen(win);
              else gtk_window_fullscreen(win);
          },
          nullptr, nullptr, nullptr, {}},
-        {"minimize", [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_minimize(GTK_WINDOW(w)); }, nullptr, nullptr,
+        {"minimize", [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_iconify(GTK_WINDOW(w)); }, nullptr, nullptr,
          nullptr, {}},
         {"zoom",
          [](GSimpleAction*, GVariant*, gpointer w) {

@@ -13,6 +13,7 @@
 #include "gtk/scheme_handler.h"
 #include "gtk/test_hooks.h"
 #include "gtk/url_opener.h"
+#include "gtk/web_context.h"
 
 namespace rirozu::gtk {
 
@@ -35,6 +36,7 @@ Host::Host(HostConfig config, bool automation)
 
 Host::~Host() {
   bridge_.reset();
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
   g_signal_handlers_disconnect_by_data(app_.get(), this);
 }
 
@@ -59,9 +61,9 @@ WebKitWebView* Host::showMainWindow() {
 // is touched here and not before registration.
 void Host::onStartup(GApplication*, gpointer data) {
   auto* self = static_cast<Host*>(data);
-  WebKitWebContext* context = webkit_web_context_get_default();
-  registerAssetScheme(context, *self);
-  if (self->automation_) enableAutomation(context, *self);
+  self->context_ = makePersistentSandboxedContext(self->config_.identifier);
+  registerAssetScheme(self->context_.get(), *self);
+  if (self->automation_) enableAutomation(self->context_.get(), *self);
   installApplicationMenu(*self);
 }
 
@@ -77,7 +79,7 @@ void Host::onActivate(GApplication*, gpointer data) {
 }
 
 void Host::createMainWindow() {
-  const MainWindow main = buildMainWindow(app_.get(), config_, automation_);
+  const MainWindow main = buildMainWindow(app_.get(), context_.get(), config_, automation_);
   window_ = main.window;
   view_ = main.view;
   // The bridge is in place before the first load.

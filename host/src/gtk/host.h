@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <memory>
 #include <optional>
@@ -17,8 +17,8 @@
 
 namespace rirozu::gtk {
 
-// The running application: it owns the configuration, the GtkApplication, the main window with its web view,
-// and the bridge's state (listeners, launch URLs). GLib callbacks receive it as their user data. Main thread only.
+// The running application: it owns the configuration, the GtkApplication, the web context, the main window with
+// its web view, and the bridge's state (listeners, launch URLs). GLib callbacks receive it as their user data. Main thread only.
 class Host {
  public:
   Host(HostConfig config, bool automation);
@@ -53,6 +53,8 @@ class Host {
   const bool automation_;
   const UrlOpener openUrl_;
   GlibPtr<GtkApplication> app_;
+  // Made at start-up, by the primary instance only.
+  GlibPtr<WebKitWebContext> context_;
   // Owned by GTK; both go when the window is closed.
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;

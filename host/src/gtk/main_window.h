@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include "core/host_config.h"
 
@@ -16,8 +16,9 @@ struct MainWindow {
 };
 
 // Builds the main window from its settings: size, minimum size, icon, centring, menu bar, window actions, and
-// a web view with persistent storage. Nothing is loaded or shown yet. `controlledByAutomation`: the view is
-// constructed for WebKitWebDriver.
-MainWindow buildMainWindow(GtkApplication* app, const HostConfig& config, bool controlledByAutomation);
+// a web view in `context`. Nothing is loaded or shown yet. `controlledByAutomation`: the view is constructed
+// for WebKitWebDriver.
+MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const HostConfig& config,
+                           bool controlledByAutomation);
 
 }  // namespace rirozu::gtk

@@ -29,7 +29,16 @@ TestHooks takeTestHooks(std::vector<char*>& args) {
 
 namespace {
 
-WebKitWebView* createWebView(WebKitAutomationSession*, gpointer host) { return static_cast<Host*>(host)->showMainWindow(); }
+// The driver ends its session by closing the browsing context; as for a user closing the window, the
+// application then ends.
+void closeWindowOfView(WebKitWebView* view, gpointer) { gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)))); }
+
+WebKitWebView* createWebView(WebKitAutomationSession*, gpointer host) {
+    WebKitWebView* view = static_cast<Host*>(host)->showMainWindow();
+    if (view && !g_signal_handler_find(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(closeWindowOfView), nullptr))
+        g_signal_connect(view, "close", G_CALLBACK(closeWindowOfView), nullptr);
+    return view;
+}
 
 void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer host) {
     const HostConfig& config = static_cast<Host*>(host)->config();

@@ -9,8 +9,8 @@
 
 namespace rirozu::gtk {
 
-// A texture from non-premultiplied RGBA pixels (size × size × 4 bytes).
-GlibPtr<GdkTexture> iconTexture(std::span<const std::uint8_t> rgba, int size);
+// An image of non-premultiplied RGBA pixels (size × size × 4 bytes, which must outlive it).
+GlibPtr<GdkPixbuf> iconPixbuf(std::span<const std::uint8_t> rgba, int size);
 
 // Sets the window's icon from compiled-in pixels (X11 shows it; Wayland takes icons from the
 // desktop file instead).

@@ -59,6 +59,7 @@ const linksGtk4 = (pid: number) => {
 export async function pageDocument(
   pid: number,
   ready: (document: AccessibleNode) => boolean = () => true,
+  what = "the page's document",
   timeoutMs = 45_000,
 ): Promise<AccessibleNode> {
   const deadline = Date.now() + timeoutMs;
@@ -81,5 +82,5 @@ export async function pageDocument(
           : ""),
     );
   }
-  throw new Error("the page's document did not reach the state the check waits for on the accessibility bus");
+  throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} on the accessibility bus`);
 }

@@ -9,6 +9,9 @@ import { allText, findAll, pageDocument, type AccessibleNode } from "./accessibl
 const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const t = (key: Parameters<typeof translate>[1]) => translate("de", key);
 const isButton = (n: AccessibleNode) => n.role === "push button" || n.role === "toggle button";
+const isAlert = (n: AccessibleNode) => n.attributes["xml-roles"] === "alert";
+// WebKit names some nodes by their rendered text, which the style sheet sets in capitals.
+const sameText = (a: string, b: string) => a.trim().toLocaleUpperCase("de") === b.trim().toLocaleUpperCase("de");
 
 let service: LocalService;
 let host: AutomatedHost;
@@ -30,7 +33,7 @@ describe("the sign-in screen", () => {
   let document: AccessibleNode;
 
   beforeAll(async () => {
-    document = await pageDocument(pid, (d) => findAll(d, (n) => n.role === "heading").length > 0);
+    document = await pageDocument(pid, (d) => findAll(d, (n) => n.role === "heading").length > 0, "the sign-in screen's heading");
   });
 
   test("exposes its heading and the sign-in button by name", () => {
@@ -71,7 +74,7 @@ describe("the workspace", () => {
     );
     expect(projects.length).toBeGreaterThan(1);
     expect(headings.length).toBeGreaterThan(1);
-    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.name === t("yourProjects")).length > 0);
+    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.name === t("yourProjects")).length > 0, "the project navigation");
     const [nav] = findAll(document, (n) => n.attributes["xml-roles"] === "navigation" && n.name === t("yourProjects"));
     expect(nav, "the project navigation, named").toBeDefined();
     const items = findAll(nav, isButton).map((n) => n.name);
@@ -88,8 +91,9 @@ describe("the workspace", () => {
       select.value = [...select.options].find((o) => o.value.endsWith(':weekly')).value;
       select.dispatchEvent(new Event('change', { bubbles: true }));`);
     const label = await d.waitFor<string>("document.querySelector('label[for=menu-photo]')?.textContent", 10_000, "the photo field");
-    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.attributes.tag === "input" && n.name === label).length > 0);
-    expect(findAll(document, (n) => n.attributes.tag === "input" && n.name === label)).toHaveLength(1);
+    const photoField = (n: AccessibleNode) => n.attributes.tag === "input" && sameText(n.name, label);
+    const document = await pageDocument(pid, (doc) => findAll(doc, photoField).length > 0, "an input named after the photo label");
+    expect(findAll(document, photoField)).toHaveLength(1);
   });
 
   test("exposes the preview as a table with its column headers", async () => {
@@ -101,11 +105,12 @@ describe("the workspace", () => {
     await d.type("#prompt", "Neuer Begrüßungstext für die Startseite");
     await d.click(".prompt-panel .primary-button");
     await d.waitFor("document.querySelector('.diff-table [role=row] + [role=row]')", 30_000, "the preview");
-    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.name === t("proposedChanges")).length > 0);
+    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.name === t("proposedChanges")).length > 0, "the preview table");
     const [table] = findAll(document, (n) => n.role === "table" && n.name === t("proposedChanges"));
     expect(table, "a table named after the proposed changes").toBeDefined();
-    const headers = findAll(table, (n) => n.role === "column header").map((n) => (n.name || n.text).trim());
-    expect(headers).toEqual([t("field"), t("current"), t("proposed")]);
+    const headers = findAll(table, (n) => n.role === "column header").map((n) => n.name || n.text);
+    expect(headers).toHaveLength(3);
+    [t("field"), t("current"), t("proposed")].forEach((header, i) => expect(sameText(headers[i], header), headers[i]).toBe(true));
     expect(findAll(table, (n) => n.role === "table cell").length).toBeGreaterThanOrEqual(3);
   });
 
@@ -113,9 +118,18 @@ describe("the workspace", () => {
     await service.fault({ method: "GET", path: "/api/desktop-control/projects", status: 200, cors: false, times: 1 });
     await host.driver.click(".header-actions .icon-button");
     await host.driver.waitFor("document.querySelector('.error-banner')", 20_000, "the error banner");
-    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.attributes["xml-roles"] === "alert").length > 0);
-    const [alert] = findAll(document, (n) => n.attributes["xml-roles"] === "alert");
-    expect(["alert", "notification"]).toContain(alert.role);
-    expect(allText(alert)).toContain(t("network"));
+    const document = await pageDocument(pid, (doc) => findAll(doc, isAlert).length > 0, "a node with the alert role");
+    const alerts = findAll(document, isAlert);
+    expect(alerts).toHaveLength(1);
+    expect(["alert", "notification"]).toContain(alerts[0].role);
+  });
+
+  test("the alert carries the banner's message", async () => {
+    // The banner's text may reach the bus a moment after the banner itself.
+    await pageDocument(
+      pid,
+      (doc) => findAll(doc, isAlert).some((n) => allText(n).includes(t("network"))),
+      "an alert holding the network message",
+    );
   });
 });

@@ -7,7 +7,7 @@ import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  activateAction, APPLICATION_PATH, MAIN_WINDOW_TITLE, pressKeys, REPO_ROOT, startAutomatedHost, waitFor, waitForWindow,
+  activateAction, APPLICATION_PATH, focusPage, MAIN_WINDOW_TITLE, pressKeys, REPO_ROOT, startAutomatedHost, waitFor, waitForWindow,
   type AutomatedHost,
 } from "../../support/host-kit";
 
@@ -105,6 +105,7 @@ test("the zoom keys reach the page and change nothing; the Edit menu's Select Al
   const d = host.driver;
   const before = await d.execute("return [window.innerWidth, window.devicePixelRatio]");
   const id = await waitForWindow(MAIN_WINDOW_TITLE);
+  await focusPage(d, id);
   pressKeys(id, ["ctrl+plus", "ctrl+equal", "ctrl+minus"]);
   const keys = await waitFor("the keys", async () => {
     const seen = await d.execute<string[]>("return window.probe.keys");

@@ -104,6 +104,19 @@ export function pixelDifference(a: string, b: string): number {
 }
 
 /**
+ * Gives the keyboard focus to the page in the window: the window first, and if the toolkit keeps
+ * it on one of its own widgets, a click into the page (which must not mind one).
+ */
+export async function focusPage(driver: WebDriverSession, id: string): Promise<void> {
+  const pageFocused = () => driver.execute<boolean>("return document.hasFocus()");
+  execFileSync("xdotool", ["windowfocus", "--sync", id], { timeout: 20_000 });
+  if (await waitFor("the page's focus", pageFocused, 3_000).catch(() => false)) return;
+  const win = windowGeometry(id);
+  execFileSync("xdotool", ["mousemove", String(win.x + Math.round(win.width / 2)), String(win.y + Math.round(win.height / 2)), "click", "1"]);
+  await waitFor("the page's focus after a click", pageFocused, 10_000);
+}
+
+/**
  * Real pointer clicks at points of the page (WebDriver's input actions do not reach this host's
  * window), with modifier keys held. `calibrate` learns where the page sits on the screen.
  */
