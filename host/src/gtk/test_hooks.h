@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace rirozu::gtk {
@@ -25,6 +27,10 @@ TestHooks takeTestHooks(std::vector<char*>& args);
 // completes, so tests and measurements can time start-up; with RIROZU_TEST_EVAL set as well, then
 // evaluates that script in the page and prints "eval-result <JSON>" (test builds only; no-op otherwise).
 void markFirstLoad(WebKitWebView* view);
+
+// With RIROZU_TEST_FOREIGN_ORIGIN set, the main window may also show pages of that origin, so tests can check
+// what such a page can reach (test builds only; none otherwise).
+std::optional<std::string> testForeignOrigin();
 
 // Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise).
 void enableAutomation(WebKitWebContext* context, Host& host);
