@@ -11,7 +11,7 @@ deps:
 
 # Test build: the page talks to the local stand-in; the host has its test-only options.
 build: deps
-	@cmake -S . -B build $(CMAKE_GEN) -DRIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) -DRIROZU_TEST_HOOKS=ON >/dev/null
+	@cmake -S . -B build $(CMAKE_GEN) -DRIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) -DRIROZU_TEST_HOOKS=ON -DRIROZU_DEV_SERVER=OFF >/dev/null
 	@cmake --build build -j $(JOBS)
 
 # Runs every suite, the style check (CTest `lint`) among them.
@@ -28,7 +28,7 @@ format: deps
 
 # Demo build: a release-like host against the local stand-in; builds only the two programs it starts.
 run: deps
-	@cmake -S . -B build-demo $(CMAKE_GEN) -DRIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) -DRIROZU_TEST_HOOKS=OFF >/dev/null
+	@cmake -S . -B build-demo $(CMAKE_GEN) -DRIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) -DRIROZU_TEST_HOOKS=OFF -DRIROZU_DEV_SERVER=OFF >/dev/null
 	@cmake --build build-demo -j $(JOBS) --target rirozu-control rirozu-local-service
 	@scripts/run-demo build-demo $(SERVICE_PORT)
 

@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rirozu::ListenerRegistry listeners;
   std::optional<rirozu::UrlList> launchUrls;
   RecordingPlatform platform;
-  if (size % 3 == 0) launchUrls = rirozu::UrlList{"rirozu://auth/callback?code=c&state=s", std::string(input.substr(0, 16))};
+  // The store is filled the way a delivery fills it, from bytes that need not be UTF-8.
+  if (size % 3 == 0) launchUrls = rirozu::UrlList{"rirozu://auth/callback?code=c&state=s", input.substr(0, 16)};
   platform.failOpen = size % 5 == 0;
   const rirozu::UrlOpener openUrl = [&](std::string url, std::function<void(std::optional<std::string>)> done) {
     platform.openUrl(std::move(url), std::move(done));
@@ -134,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (cmd == "launch_urls" && args) {
       FUZZ_CHECK(answer.ok);
-      FUZZ_CHECK(page["value"] == (launchUrls ? json(*launchUrls) : json(nullptr)));
+      FUZZ_CHECK(page["value"] == (launchUrls ? json(launchUrls->texts()) : json(nullptr)));
     }
 
     if (cmd == "listen" && answer.ok) {

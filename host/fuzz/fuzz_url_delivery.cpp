@@ -1,6 +1,7 @@
-// Delivery of URLs from the operating system: each line is a URL text as GIO hands it over. Writing out is
-// stable (a written URL writes out as itself), and the texts that cross into the page (emission, launch_urls
-// answer) are JSON, valid UTF-8 without NUL, carrying the same list.
+// Delivery of URLs from the operating system: each line is a URL text as it was received (any bytes). Writing
+// out keeps every byte that a URL may hold and percent-encodes the others, so it is lossless and stable (a
+// written URL writes out as itself), and the texts that cross into the page (emission, launch_urls answer) are
+// JSON, valid UTF-8 without NUL, carrying exactly the written list.
 #include <glib.h>
 
 #include <cstddef>
@@ -29,25 +30,51 @@ json readPageText(const std::string& text) {
   return parsed;
 }
 
+// Reverses the encoding of the bytes that a URL may not hold; escapes that were already there stay as they are,
+// so this is only applied to the written text's own escapes, found by walking both texts together.
+bool writtenFrom(std::string_view written, std::string_view received) {
+  std::size_t w = 0;
+  for (const char byte : received) {
+    if (written.substr(w, 1) == std::string_view(&byte, 1)) {
+      ++w;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto b = static_cast<unsigned char>(byte);
+    const char escape[3] = {'%', kHex[b >> 4], kHex[b & 0xF]};
+    if (written.substr(w, 3) != std::string_view(escape, 3)) return false;
+    w += 3;
+  }
+  return w == written.size();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  FUZZ_CHECK(rirozu::writeOutUrl(nullptr).empty());
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   rirozu::UrlList urls;
+  std::vector<std::string> expected;
   std::size_t start = 0;
   while (start <= input.size()) {
     std::size_t end = input.find('\n', start);
-    if (end == std::string::npos) end = input.size();
-    // GIO gives C strings: a NUL ends the text.
-    const std::string text(input.substr(start, end - start).c_str());
+    if (end == std::string_view::npos) end = input.size();
+    const std::string_view text = input.substr(start, end - start);
     start = end + 1;
 
-    const std::string written = rirozu::writeOutUrl(text.c_str());
-    FUZZ_CHECK(rirozu::writeOutUrl(written.c_str()) == written);
-    urls.push_back(written);
+    const std::string written = rirozu::writeOutUrl(text);
+    FUZZ_CHECK(validUtf8(written) && written.find('\0') == std::string::npos);
+    FUZZ_CHECK(rirozu::writeOutUrl(written) == written);
+    // Lossless: apart from the scheme's case, each received byte is either kept or becomes its own escape.
+    const std::size_t colon = written.find(':');
+    const bool lowered = colon != std::string::npos && colon <= text.size() &&
+                         g_ascii_strncasecmp(written.data(), text.data(), colon) == 0;
+    FUZZ_CHECK(lowered ? writtenFrom(std::string_view(written).substr(colon), text.substr(colon))
+                       : writtenFrom(written, text));
+    urls.add(text);
+    expected.push_back(written);
   }
+  FUZZ_CHECK(urls.texts() == expected);
 
   const std::vector<rirozu::ListenerId> ids{1, 7, 9007199254740991ULL};
   const json emission = readPageText(rirozu::emissionJson("url-opened", ids, urls));
@@ -55,9 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(emission["ids"] == json(ids));
   const json answer = readPageText(rirozu::launchUrlsJson(urls));
   FUZZ_CHECK(answer == emission["payload"]);
-  FUZZ_CHECK(answer.size() == urls.size());
-  for (std::size_t i = 0; i < urls.size(); ++i) {
-    if (validUtf8(urls[i])) FUZZ_CHECK(answer[i] == urls[i]);
-  }
+  FUZZ_CHECK(answer == json(expected));
   return 0;
 }

@@ -11,7 +11,7 @@ TEST(EventEmission, CarriesEventIdsAndPayloadAsJson) {
   auto message = nlohmann::json::parse(emissionJson("url-opened", {3, 9}, {"rirozu://a?x=\"y\"", "bad \xff"}));
   EXPECT_EQ(message["event"], "url-opened");
   EXPECT_EQ(message["ids"], nlohmann::json({3, 9}));
-  EXPECT_EQ(message["payload"], nlohmann::json({"rirozu://a?x=\"y\"", "bad \xEF\xBF\xBD"}));
+  EXPECT_EQ(message["payload"], nlohmann::json({"rirozu://a?x=\"y\"", "bad%20%FF"}));
 }
 
 }  // namespace

@@ -1,31 +1,54 @@
 #include "core/bridge/url_text.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/bridge/url_list.h"
 
 namespace rirozu {
 namespace {
 
 struct UrlCase {
-  const char* received;
-  const char* delivered;
+  std::string received;
+  std::string delivered;
 };
 
 class WrittenOutUrl : public ::testing::TestWithParam<UrlCase> {};
 
-TEST_P(WrittenOutUrl, IsTheParsedFormOrTheTextAsReceived) {
-  EXPECT_EQ(writeOutUrl(GetParam().received), GetParam().delivered);
+TEST_P(WrittenOutUrl, KeepsEscapesAndUtf8AndEncodesEveryOtherByte) {
+  const std::string written = writeOutUrl(GetParam().received);
+  EXPECT_EQ(written, GetParam().delivered);
+  EXPECT_EQ(writeOutUrl(written), written) << "writing out again changes nothing";
+  EXPECT_TRUE(g_utf8_validate_len(written.data(), static_cast<gssize>(written.size()), nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WrittenOutUrl,
     ::testing::Values(UrlCase{"rirozu://auth/callback?code=a&state=b", "rirozu://auth/callback?code=a&state=b"},
-                      // escapes stay as sent: "%26" must not become a query separator
-                      UrlCase{"RIROZU://auth/callback?code=a%2Bb&state=%26x", "rirozu://auth/callback?code=a%2Bb&state=%26x"},
+                      // escapes stay exactly as sent: "%26" must not become a query separator, nor "%41" an "A"
+                      UrlCase{"RIROZU://auth/callback?code=a%2Bb&state=%26x%41%e4", "rirozu://auth/callback?code=a%2Bb&state=%26x%41%e4"},
+                      UrlCase{"rirozu://auth/callback?code=100%&x=%zz", "rirozu://auth/callback?code=100%&x=%zz"},
+                      // a byte that is not UTF-8 is percent-encoded, as browsers do
+                      UrlCase{"rirozu://auth/callback?code=\x8b&state=s3", "rirozu://auth/callback?code=%8B&state=s3"},
+                      UrlCase{"rirozu://a/\xc3\x28\xed\xa0\x80\xf4\x90\x80\x80\xc0\xaf", "rirozu://a/%C3(%ED%A0%80%F4%90%80%80%C0%AF"},
+                      UrlCase{"rirozu://a/\xe2\x82", "rirozu://a/%E2%82"},  // cut short
+                      // raw UTF-8 is kept
+                      UrlCase{"rirozu://a/\xc3\xa4?q=\xe2\x82\xac#\xf0\x9f\x8d\x95", "rirozu://a/\xc3\xa4?q=\xe2\x82\xac#\xf0\x9f\x8d\x95"},
+                      // space, controls and NUL cannot stand raw in a URL
                       UrlCase{"rirozu://auth/callback?code=a b", "rirozu://auth/callback?code=a%20b"},
+                      UrlCase{std::string("rirozu://a/\t\n\x7f\0x", 16), "rirozu://a/%09%0A%7F%00x"},
                       UrlCase{"rirozu://auth/callback#done", "rirozu://auth/callback#done"},
-                      UrlCase{"not a url", "not a url"}, UrlCase{"", ""}));
+                      // a text without a scheme is only encoded
+                      UrlCase{"Not A Url", "Not%20A%20Url"}, UrlCase{"", ""}));
 
-TEST(WrittenOutUrl, NullBecomesEmpty) { EXPECT_EQ(writeOutUrl(nullptr), ""); }
+TEST(UrlList, HoldsEveryReceivedTextWrittenOutInOrder) {
+  UrlList urls{"RIROZU://x?\xff", "rirozu://y"};
+  urls.add("rirozu://z\x80");
+  EXPECT_EQ(urls.texts(), (std::vector<std::string>{"rirozu://x?%FF", "rirozu://y", "rirozu://z%80"}));
+  EXPECT_EQ(urls, (UrlList{"rirozu://x?%FF", "rirozu://y", "rirozu://z%80"}));
+}
 
 }  // namespace
 }  // namespace rirozu

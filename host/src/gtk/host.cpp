@@ -5,11 +5,13 @@
 #include <string_view>
 
 #include "core/bridge/event_emission.h"
-#include "core/bridge/url_text.h"
 #include "gtk/app_menu.h"
 #include "gtk/bridge/bridge_emission.h"
 #include "gtk/bridge/bridge_injection.h"
+#include "gtk/context_menu.h"
+#include "gtk/downloads.h"
 #include "gtk/main_window.h"
+#include "gtk/navigation_guard.h"
 #include "gtk/page_origin.h"
 #include "gtk/scheme_handler.h"
 #include "gtk/test_hooks.h"
@@ -65,13 +67,19 @@ void Host::onStartup(GApplication*, gpointer data) {
   auto* self = static_cast<Host*>(data);
   self->context_ = makePersistentSandboxedContext(self->config_.identifier);
   registerAssetScheme(self->context_.get(), *self);
+  refuseDownloads(self->context_.get());
   if (self->automation_) enableAutomation(self->context_.get(), *self);
   installApplicationMenu(*self);
 }
 
 void Host::onActivate(GApplication*, gpointer data) {
   auto* self = static_cast<Host*>(data);
-  if (self->window_) return;
+  // Every activation, and so every delivered URL, brings the window forward. GTK has already taken the
+  // request's startup-notification time, so the window manager's focus-stealing prevention lets it through.
+  if (self->window_) {
+    gtk_window_present(self->window_);
+    return;
+  }
   self->createMainWindow();
   if (!self->view_) {
     std::fprintf(stderr, "Failed to setup app: the main window could not be created\n");
@@ -87,6 +95,10 @@ void Host::createMainWindow() {
   // The bridge is in place before the first load.
   const std::string origin = pageOrigin(config_);
   injectBridge(main.contentManager, origin, config_.linkInterception);
+  std::vector<std::string> pageOrigins{origin};
+  if (auto foreign = testForeignOrigin()) pageOrigins.push_back(std::move(*foreign));
+  guardNavigation(view_, std::move(pageOrigins), config_.urlScopePatterns, openUrl_);
+  limitContextMenuToEditing(view_);
   bridge_ = std::make_unique<BridgeTransport>(main.contentManager, view_, origin,
                                               BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_});
   // No window is left after a close, so GtkApplication ends the loop; the bridge goes with the view.
@@ -110,10 +122,9 @@ void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gp
   // At start-up "open" comes instead of "activate", so the window is made (or presented) first.
   g_application_activate(app);
   UrlList urls;
-  urls.reserve(static_cast<std::size_t>(count));
   for (gint i = 0; i < count; ++i) {
     const GlibText uri(g_file_get_uri(files[i]));
-    urls.push_back(writeOutUrl(uri.get()));
+    urls.add(uri ? uri.get() : "");
   }
   static_cast<Host*>(data)->deliverUrls(std::move(urls));
 }

@@ -26,6 +26,10 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
                                               "user-content-manager", contentManager.get(),
                                               "is-controlled-by-automation", controlledByAutomation,
                                               nullptr));
+    // From its first frame the view shows the page's background, not a white area, until the page paints.
+    GdkRGBA background{};
+    gdk_rgba_parse(&background, "#" RIROZU_PAGE_BACKGROUND);
+    webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &background);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show(view);
 

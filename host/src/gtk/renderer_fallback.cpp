@@ -14,6 +14,15 @@ bool haveRenderNode() {
     return found;
 }
 
+// The variables set for the host alone; a value the user had already set is the user's and stays.
+struct Override {
+    const char* name;
+    const char* value;
+    bool setHere = false;
+};
+// Written once before any thread starts, read afterwards.
+Override overrides[] = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+
 }  // namespace
 
 // WebKit's DMA-BUF renderer needs a DRM render node; without one (no GPU, virtual displays) the web view stays
@@ -23,7 +32,18 @@ bool haveRenderNode() {
 // once WebKit picks that path itself when no render node exists.
 void chooseRendererForThisMachine() {
     if (haveRenderNode()) return;
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    for (Override& setting : overrides) {
+        setting.setHere = !g_getenv(setting.name);
+        if (setting.setHere) g_setenv(setting.name, setting.value, FALSE);
+    }
+}
+
+GlibPtr<GAppLaunchContext> userLaunchContext() {
+    GlibPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    for (const Override& setting : overrides) {
+        if (setting.setHere) g_app_launch_context_unsetenv(context.get(), setting.name);
+    }
+    return context;
 }
 
 }  // namespace rirozu::gtk

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/assets/embedded_assets.h"
+#include "core/bridge/url_text.h"
 #include "core/host_config.h"
 #include "core/startup_thread.h"
 #include "gtk/host.h"
@@ -62,11 +63,23 @@ int runHost(std::vector<char*>& args, const TestHooks& hooks) {
     return host.run(args);
 }
 
+// GApplication forwards URL arguments to the running instance as D-Bus texts, which must be UTF-8: a byte that
+// is not would be replaced and the URL lost, so each URL is percent-encoded first.
+std::vector<std::string> encodeUrlArguments(int argc, char** argv) {
+    std::vector<std::string> texts(argv, argv + argc);
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        if (g_uri_peek_scheme(texts[i].c_str())) texts[i] = percentEncodeUrlBytes(texts[i]);
+    }
+    return texts;
+}
+
 }  // namespace
 
 void run(int argc, char** argv) {
     markPhase("main");
-    std::vector<char*> args(argv, argv + argc);
+    std::vector<std::string> texts = encodeUrlArguments(argc, argv);
+    std::vector<char*> args;
+    for (std::string& text : texts) args.push_back(text.data());
     const TestHooks hooks = takeTestHooks(args);
     args.push_back(nullptr);
     chooseRendererForThisMachine();

@@ -136,9 +136,15 @@ void markFirstLoad(WebKitWebView* view) {
                      &loadMarkTag);
 }
 
+std::optional<std::string> testForeignOrigin() {
+    const char* origin = std::getenv("RIROZU_TEST_FOREIGN_ORIGIN");
+    return origin ? std::optional<std::string>(origin) : std::nullopt;
+}
+
 #else
 
 TestHooks takeTestHooks(std::vector<char*>&) { return {}; }
+std::optional<std::string> testForeignOrigin() { return std::nullopt; }
 void markFirstLoad(WebKitWebView*) {}
 void markPhase(const char*) {}
 void markPhaseOnce(const char*) {}

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace rirozu::gtk {
@@ -34,6 +36,10 @@ void markPhase(const char* name);
 
 // The same, for the first time only.
 void markPhaseOnce(const char* name);
+
+// With RIROZU_TEST_FOREIGN_ORIGIN set, the main window may also show pages of that origin, so tests can check
+// what such a page can reach (test builds only; none otherwise).
+std::optional<std::string> testForeignOrigin();
 
 // Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise).
 void enableAutomation(WebKitWebContext* context, Host& host);

@@ -6,6 +6,7 @@
 
 #include "core/glib_ptr.h"
 #include "gtk/background_task.h"
+#include "gtk/renderer_fallback.h"
 
 namespace rirozu::gtk {
 
@@ -15,9 +16,9 @@ void openUrlWithDefaultHandler(std::string url, std::function<void(std::optional
   runOffMainThread(
       [failure, target] {
         // GIO starts the handler from its desktop entry without a shell, so the URL is never read as an option,
-        // and the handler is detached: it does not stay a child of the host.
+        // and the handler is detached: it does not stay a child of the host. It gets the user's environment.
         GError* raw = nullptr;
-        if (!g_app_info_launch_default_for_uri(target->c_str(), nullptr, &raw)) {
+        if (!g_app_info_launch_default_for_uri(target->c_str(), userLaunchContext().get(), &raw)) {
           const GlibError error(raw);
           *failure = "Failed to open url " + *target + ": " + (error ? error->message : "unknown error");
         }

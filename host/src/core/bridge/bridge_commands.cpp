@@ -26,7 +26,7 @@ Overloaded(F...) -> Overloaded<F...>;
 
 std::string launchUrlsJson(const std::optional<UrlList>& urls) {
   if (!urls) return "null";
-  return dumpText(json(*urls));
+  return dumpText(json(urls->texts()));
 }
 
 std::string encodeBridgeAnswer(const BridgeAnswer& answer) {

@@ -1,16 +1,51 @@
 #include "core/bridge/url_text.h"
 
-#include "core/glib_ptr.h"
+#include <glib.h>
+
+#include <cstring>
 
 namespace rirozu {
 
-std::string writeOutUrl(const char* text) {
-  if (!text) return {};
-  // ENCODED keeps percent-escapes as they came: a decoded "%26" would otherwise become a query separator.
-  const GlibPtr<GUri, &g_uri_unref> uri(g_uri_parse(text, G_URI_FLAGS_ENCODED, nullptr));
-  if (!uri) return text;
-  const GlibText written(g_uri_to_string(uri.get()));
-  return written ? written.get() : text;
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of `rest` that encodes a character above ASCII, or 0.
+std::size_t multiByteSequence(std::string_view rest) {
+  const auto lead = static_cast<unsigned char>(rest.front());
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4                                 ? 4
+                                                                                            : 0;
+  // GLib refuses overlong forms, surrogates and code points past U+10FFFF.
+  if (length == 0 || rest.size() < length || !g_utf8_validate_len(rest.data(), length, nullptr)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string percentEncodeUrlBytes(std::string_view received) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(received.size());
+  while (!received.empty()) {
+    const auto byte = static_cast<unsigned char>(received.front());
+    std::size_t kept = byte > 0x20 && byte < 0x7F ? 1 : byte >= 0x80 ? multiByteSequence(received) : 0;
+    if (kept) {
+      text.append(received.substr(0, kept));
+    } else {
+      kept = 1;
+      text += '%';
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0xF];
+    }
+    received.remove_prefix(kept);
+  }
+  return text;
+}
+
+std::string writeOutUrl(std::string_view received) {
+  std::string text = percentEncodeUrlBytes(received);
+  // GLib gives the scheme in lower case, or none when the text does not start with one.
+  if (const char* scheme = g_uri_peek_scheme(text.c_str())) text.replace(0, std::strlen(scheme), scheme);
+  return text;
 }
 
 }  // namespace rirozu

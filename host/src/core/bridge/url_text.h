@@ -1,11 +1,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace rirozu {
 
-// The URL as a URL parser writes it out after parsing (GLib's GUri); a text that does not parse is kept as
-// received, and a null text becomes empty.
-std::string writeOutUrl(const char* text);
+// The bytes of a received URL as text that a URL may hold: every valid UTF-8 sequence and every printable
+// ASCII character is kept (percent-escapes unchanged); every other byte (one outside valid UTF-8, a control
+// character, NUL, space) becomes %XX with upper-case hex digits, as browsers write it. The result is valid UTF-8
+// without NUL, and encoding it again changes nothing.
+std::string percentEncodeUrlBytes(std::string_view received);
+
+// The URL as delivered to the page: its bytes percent-encoded as above, the scheme (if it has one) in lower case.
+std::string writeOutUrl(std::string_view received);
 
 }  // namespace rirozu
