@@ -184,8 +184,8 @@ describe("shared pieces", () => {
         expect(await switcher.getAttribute("role")).toBe("group");
         expect(await switcher.getAttribute("aria-label")).toBe(translate(locale, "language"));
         expect(await childShapes(switcher)).toMatchObject([
-          { tag: "button", attrs: { type: "button", "data-active": active[0] }, text: "DE" },
-          { tag: "button", attrs: { type: "button", "data-active": active[1] }, text: "EN" },
+          { tag: "button", attrs: { type: "button", "data-active": active[0], "aria-pressed": active[0] }, text: "DE" },
+          { tag: "button", attrs: { type: "button", "data-active": active[1], "aria-pressed": active[1] }, text: "EN" },
         ]);
         expect(await app.page.locator("html").getAttribute("lang")).toBe(locale);
       }

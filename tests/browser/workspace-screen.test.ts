@@ -205,6 +205,7 @@ describe("workspace against the stand-in's demo account", () => {
     expect(await app.page.locator(".error-banner").count()).toBe(0);
     expect(await app.page.locator("#root").textContent()).not.toContain("Mara Keller");
     expect(await app.page.locator(".language-switcher button[data-active=true]").textContent()).toBe("EN");
+    expect(await app.page.locator(".language-switcher button[aria-pressed=true]").textContent()).toBe("EN");
   });
 });
 

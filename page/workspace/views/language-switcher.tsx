@@ -16,6 +16,7 @@ export function LanguageSwitcher({ locale, onChange }: LanguageSwitcherProps) {
           key={choice}
           type="button"
           data-active={choice === locale ? "true" : "false"}
+          aria-pressed={choice === locale ? "true" : "false"}
           onClick={() => onChange(choice)}
         >
           {fixedTexts.languageButtons[choice]}

@@ -9,7 +9,7 @@ export interface ElementShape {
   text: string;
 }
 
-const KEPT_ATTRIBUTES = ["role", "aria-label", "aria-hidden", "data-active", "type", "disabled", "id"];
+const KEPT_ATTRIBUTES = ["role", "aria-label", "aria-hidden", "aria-pressed", "data-active", "type", "disabled", "id"];
 
 /** The element children of the located element, in order. */
 export async function childShapes(locator: Locator): Promise<ElementShape[]> {

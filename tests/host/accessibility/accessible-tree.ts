@@ -43,6 +43,21 @@ export function allText(root: AccessibleNode): string {
     .join(" ");
 }
 
+/**
+ * The tree as indented lines of role and name (or, without a name, the start of its own text) and the
+ * states a screen reader speaks; for reading by people.
+ */
+export function outline(root: AccessibleNode): string {
+  const spoken = ["pressed", "checked", "focused", "disabled"];
+  const line = (node: AccessibleNode, depth: number): string[] => {
+    const label = node.name || node.text.replace(/\uFFFC/g, "").replace(/\s+/g, " ").trim().slice(0, 60);
+    const states = node.states.filter((s) => spoken.includes(s));
+    const head = `${"  ".repeat(depth)}${node.role}${label ? ` '${label}'` : ""}${states.length ? ` [${states.join(", ")}]` : ""}`;
+    return [head, ...node.children.flatMap((child) => line(child, depth + 1))];
+  };
+  return line(root, 0).join("\n") + "\n";
+}
+
 const linksGtk4 = (pid: number) => {
   try {
     return readFileSync(`/proc/${pid}/maps`, "utf8").includes("libgtk-4.so");

@@ -2,11 +2,14 @@
 // workspace with its projects, panels, preview table and error banner, and the photo field.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { translate } from "../../../page/workspace/catalogue";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { startLocalService, type LocalService } from "../../support/local-service";
-import { startAutomatedHost, type AutomatedHost } from "../../support/host-kit";
-import { allText, findAll, pageDocument, type AccessibleNode } from "./accessible-tree";
+import { artifactsDir, startAutomatedHost, type AutomatedHost } from "../../support/host-kit";
+import { accessibleTree, allText, findAll, outline, pageDocument, type AccessibleNode } from "./accessible-tree";
 
 const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
+const artifacts = artifactsDir("host-accessibility");
 const t = (key: Parameters<typeof translate>[1]) => translate("de", key);
 const isButton = (n: AccessibleNode) => n.role === "push button" || n.role === "toggle button";
 const isAlert = (n: AccessibleNode) => n.attributes["xml-roles"] === "alert";
@@ -34,6 +37,8 @@ describe("the sign-in screen", () => {
 
   beforeAll(async () => {
     document = await pageDocument(pid, (d) => findAll(d, (n) => n.role === "heading").length > 0, "the sign-in screen's heading");
+    // The whole application as a screen reader meets it, for people to read.
+    writeFileSync(join(artifacts, "sign-in-tree.txt"), outline((await accessibleTree(pid))!));
   });
 
   test("exposes its heading and the sign-in button by name", () => {
@@ -41,12 +46,20 @@ describe("the sign-in screen", () => {
     expect(findAll(document, (n) => isButton(n) && n.name === t("signInBrowser"))).toHaveLength(1);
   });
 
-  test("exposes the language group with its two buttons, the current one pressed", () => {
-    const [group] = findAll(document, (n) => n.attributes["xml-roles"] === "group" && n.name === t("language"));
-    expect(group, "a group named after the language").toBeDefined();
-    const buttons = group.children.filter(isButton);
-    expect(buttons.map((b) => b.name)).toEqual(["DE", "EN"]);
-    expect(buttons.map((b) => b.states.includes("pressed")), "DE is the current language").toEqual([true, false]);
+  test("exposes the language group with its two buttons, the current one pressed, also after a switch", async () => {
+    const languageButtons = (doc: AccessibleNode, locale: "de" | "en") =>
+      findAll(doc, (n) => n.attributes["xml-roles"] === "group" && n.name === translate(locale, "language"))[0]?.children.filter(isButton);
+    const pressed = (buttons: AccessibleNode[] | undefined) => buttons?.map((b) => b.states.includes("pressed"));
+    const buttons = languageButtons(document, "de");
+    expect(buttons, "a group named after the language").toBeDefined();
+    expect(buttons!.map((b) => b.name)).toEqual(["DE", "EN"]);
+    expect(pressed(buttons), "DE is the current language").toEqual([true, false]);
+
+    await host.driver.click(".language-switcher button:last-child");
+    const english = await pageDocument(pid, (doc) => pressed(languageButtons(doc, "en"))?.[1] === true, "EN pressed");
+    expect(pressed(languageButtons(english, "en"))).toEqual([false, true]);
+    await host.driver.click(".language-switcher button:first-child");
+    await pageDocument(pid, (doc) => pressed(languageButtons(doc, "de"))?.[0] === true, "DE pressed again");
   });
 
   test("leaves the decorative aside out, while the card's texts are there", () => {
