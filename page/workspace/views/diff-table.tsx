@@ -33,7 +33,8 @@ function useGroupsLaidOutWhenIdle(entries: readonly DiffEntry[]) {
       groups[index].classList.add("laid-out");
       whenIdle(() => next(index + 1));
     };
-    whenIdle(() => next(0));
+    // A frame's callbacks run before its paint, so the timer runs once the first rows are on screen.
+    requestAnimationFrame(() => setTimeout(() => whenIdle(() => next(0)), 0));
     return () => {
       cancelled = true;
     };
