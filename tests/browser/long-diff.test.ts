@@ -1,0 +1,62 @@
+// A long preview in Chromium: every row stays in the document and reaches the accessibility
+// tree with its three cells, also the rows far below the fold.
+import { afterAll, beforeAll, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { startHarness, type AppPage, type Harness } from "./harness";
+import { ScriptedService, serverDraft, serverProject } from "./panels-fixtures";
+
+const ROWS = 1000;
+
+let harness: Harness;
+let app: AppPage;
+let page: Page;
+
+beforeAll(async () => {
+  harness = await startHarness();
+  app = await harness.openApp({ storedLocale: "en" });
+  await app.signIn();
+  page = app.page;
+  const service = await ScriptedService.install(app);
+  const project = serverProject();
+  await service.showProjects(project);
+  const diff = Array.from({ length: ROWS }, (_, i) => ({ field: `field_${i}`, before: `old text ${i}`, after: `new text ${i}` }));
+  service.draft = serverDraft(project.id, "pending_approval", { moduleId: "website_copy", diff });
+  await page.locator("#prompt").fill("Rewrite every field");
+  await page.locator(".prompt-footer .primary-button").click();
+  await page.waitForFunction((n) => document.querySelectorAll(".diff-row:not(.diff-header)").length === n, ROWS, { timeout: 30_000 });
+});
+
+afterAll(async () => {
+  if (app) expect(app.problems).toEqual([]);
+  await harness?.close();
+});
+
+it("keeps every row in the document, in order, with its three cells", async () => {
+  const rows = await page.locator(".diff-table [role=row]:not(.diff-header)").evaluateAll((list) =>
+    list.map((row) => [...row.children].map((cell) => `${cell.getAttribute("role")}:${cell.textContent}`).join("|")),
+  );
+  expect(rows).toHaveLength(ROWS);
+  rows.forEach((row, i) => expect(row).toBe(`cell:Field ${i}|cell:old text ${i}|cell:new text ${i}`));
+});
+
+interface AXNode {
+  ignored: boolean;
+  role?: { value: string };
+  name?: { value: string };
+}
+
+it("exposes every row and cell in the accessibility tree, the last ones too", async () => {
+  const cdp = await page.context().newCDPSession(page);
+  const exposed = (nodes: AXNode[], role: string) => nodes.filter((n) => !n.ignored && n.role?.value === role);
+  let nodes: AXNode[] = [];
+  // Rows below the fold join the tree in idle moments after the first paint.
+  for (const deadline = Date.now() + 20_000; Date.now() < deadline; await page.waitForTimeout(200)) {
+    nodes = ((await cdp.send("Accessibility.getFullAXTree")) as { nodes: AXNode[] }).nodes;
+    if (exposed(nodes, "row").length === ROWS + 1) break;
+  }
+  await cdp.detach();
+  expect(exposed(nodes, "row")).toHaveLength(ROWS + 1);
+  const cells = exposed(nodes, "cell").map((n) => n.name?.value ?? "");
+  expect(cells).toHaveLength(3 * ROWS);
+  expect(cells.slice(-3)).toEqual([`Field ${ROWS - 1}`, `old text ${ROWS - 1}`, `new text ${ROWS - 1}`]);
+});
