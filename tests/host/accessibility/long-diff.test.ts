@@ -78,5 +78,5 @@ test("exposes every row of a thousand-row preview with its three cells", async (
   expect(found, "the preview table on the accessibility bus").not.toBeNull();
   expect(found!.rows, "rows, the header row included").toBe(ROWS + 1);
   expect(found!.cells).toBe(3 * ROWS);
-  expect(found!.lastCells).toEqual([`field_${ROWS - 1}`, `alt ${ROWS - 1}`, `neu ${ROWS - 1}`]);
+  expect(found!.lastCells).toEqual([`Field ${ROWS - 1}`, `alt ${ROWS - 1}`, `neu ${ROWS - 1}`]);
 }, 200_000);
