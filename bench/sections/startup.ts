@@ -82,6 +82,8 @@ export async function startupAndMemory(h: Harness): Promise<void> {
   });
   out(`## 2a. Memory after first load (total PSS of the process tree, MiB, 1 s after the load)`);
   out();
+  out("PSS shares each library page among every process on the machine that maps it, so other programs using GTK and WebKit lower the WebKit programs' figures; compare within a round.");
+  out();
   out("| program | processes | median MiB | runs |");
   out("|---|---|---|---|");
   out(`| host | ${procs.host} | ${fmt(median(mem.host), 1)} | ${mem.host.map((x) => fmt(x, 1)).join(", ")} |`);
