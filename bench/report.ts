@@ -23,3 +23,35 @@ export function out(line = ""): void {
 export function save(): void {
   writeFileSync(join(ROOT, "bench/results.md"), lines.join("\n") + "\n");
 }
+
+/** One row of the summary table at the top: a figure of this run against its target. */
+export interface Headline {
+  figure: string;
+  now: string;
+  target: string;
+  met: boolean;
+  note?: string;
+}
+
+const headlines: Headline[] = [];
+
+export function headline(h: Headline): void {
+  headlines.push(h);
+}
+
+/** Puts the summary table after the first paragraph of the results. */
+export function saveWithSummary(): void {
+  if (headlines.length > 0) {
+    const table = [
+      "## Summary: this run against the targets",
+      "",
+      "| figure | now | target | | why, where not met |",
+      "|---|---|---|---|---|",
+      ...headlines.map((h) => `| ${h.figure} | ${h.now} | ${h.target} | ${verdict(h.met)} | ${h.note ?? ""} |`),
+      "",
+    ];
+    lines.splice(4, 0, ...table);
+    headlines.length = 0;
+  }
+  save();
+}

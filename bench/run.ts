@@ -6,8 +6,8 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startHarness } from "../tests/browser/harness";
-import { BASELINE, BUILD, DIST, HOST, RUNS, SECTIONS } from "./config";
-import { load, out, save } from "./report";
+import { BASELINE, BUILD, DIST, HOST, ROOT, RUNS, SECTIONS } from "./config";
+import { load, out, save, saveWithSummary } from "./report";
 import { delivery } from "./sections/delivery";
 import { startupPhases } from "./sections/phases";
 import { polling } from "./sections/polling";
@@ -42,6 +42,16 @@ async function main(): Promise<void> {
   } finally {
     await h.close();
   }
+  includeSoak();
+  saveWithSummary();
+}
+
+/** The working day's curve, from the latest `make soak`. */
+function includeSoak(): void {
+  const soak = join(ROOT, "bench/soak.md");
+  if (!existsSync(soak)) return;
+  for (const line of readFileSync(soak, "utf8").replace(/\n+$/, "").split("\n")) out(line);
+  out();
 }
 
 main().then(

@@ -1,11 +1,11 @@
 // 6: a second launch's rirozu:// URL into the running host's page handler, in parts: the second
 // process up to `main`, its registration on the session bus, the forward to the running instance's
-// "open", and the delivery into the page; the window's presenting; and the whole route through
+// "open", and the delivery into the page; and the whole route through
 // `gio open`, as a browser's redirect takes it. The host's test build prints the marks
 // ("phase <name> <µs since the epoch>") with RIROZU_TEST_LOAD_MARK set.
 import { ProcessGroup, sleep, startAutomatedHost, type AutomatedHost } from "../../tests/support/host-kit";
 import { HOST, RUNS } from "../config";
-import { fmt, load, median, out, save, verdict } from "../report";
+import { fmt, headline, load, median, out, save, verdict } from "../report";
 
 const now = () => performance.timeOrigin + performance.now();
 
@@ -35,7 +35,6 @@ interface Parts {
   toRegistered: number;
   forward: number;
   intoPage: number;
-  presented: number;
   total: number;
   exit: number;
 }
@@ -64,7 +63,6 @@ export async function delivery(): Promise<void> {
         toRegistered: nthMark(second.stdout, "registered", 0) - nthMark(second.stdout, "main", 0),
         forward: opened - nthMark(second.stdout, "registered", 0),
         intoPage: at - opened,
-        presented: nthMark(primary, "window-presented", 2 * i) - opened,
         total: at - sent,
         exit: exited - sent,
       };
@@ -91,13 +89,19 @@ export async function delivery(): Promise<void> {
     row("second process: `main` → registered on the session bus (found the running instance)", "toRegistered");
     row("forward over D-Bus → the running instance's `open`", "forward");
     row("`open` → the page's handler ran", "intoPage");
-    row("`open` → window presented", "presented");
     row("**second launch start → page handler**", "total");
     row("second launch start → its exit", "exit");
     out(`| via \`gio open\` (the browser redirect's route): start → page handler | ${fmt(median(viaGio), 1)} | ${viaGio.map((x) => fmt(x, 1)).join(", ")} |`);
     out();
     out(`Second launch → page handler: ${fmt(total)} ms (target ≤ 150 ms: ${verdict(total <= 150)})`);
     out();
+    headline({
+      figure: "a second launch's `rirozu://` URL → page handler",
+      now: `${fmt(total)} ms`,
+      target: "≤ 150 ms",
+      met: total <= 150,
+      note: `${fmt(m("toMain"))} ms of it pass before the second process reaches \`main\` (the dynamic loader maps GTK, WebKit and their ~170 libraries)`,
+    });
     save();
   } finally {
     await host.stop();

@@ -2,11 +2,10 @@
 // Both print "phase <name> <µs since the epoch>" at their marks and, once the page has painted,
 // "page-timing <JSON>" with the page's own clock (test builds, RIROZU_TEST_LOAD_MARK); the web
 // process's start comes from the kernel's process table.
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import { descendants, waitFor } from "../../tests/support/host-kit";
-import { BASELINE, DIST, HOST, ROOT, RUNS } from "../config";
+import { BASELINE, DIST, HOST, RUNS } from "../config";
 import { webkitStart, type Started } from "../programs";
 import { fmt, load, median, out, save } from "../report";
 
@@ -52,13 +51,7 @@ async function phasesOf(run: Started): Promise<Map<string, number>> {
   return found;
 }
 
-export const PHASES_BEFORE = join(ROOT, "bench/startup-phases-before.md");
-
-/**
- * Runs the host and the bare program in turn, RUNS rounds after one warm-up, and prints the median
- * time of each phase. With BENCH_PHASES_SAVE set, also keeps the table in bench/startup-phases-before.md
- * (taken before a start-up change, shown next to later runs).
- */
+/** Runs the host and the bare program in turn, RUNS rounds after one warm-up; prints the median time of each phase. */
 export async function startupPhases(): Promise<void> {
   const host: Map<string, number>[] = [];
   const bare: Map<string, number>[] = [];
@@ -85,12 +78,5 @@ export async function startupPhases(): Promise<void> {
     "",
   ];
   for (const line of lines) out(line);
-  if (process.env.BENCH_PHASES_SAVE) {
-    writeFileSync(PHASES_BEFORE, [`<!-- ${process.env.BENCH_PHASES_SAVE}, ${new Date().toISOString()} -->`, ...lines].join("\n") + "\n");
-  } else if (existsSync(PHASES_BEFORE)) {
-    out("Before the start-up changes (same section, an earlier run on the same machine):");
-    out();
-    for (const line of readFileSync(PHASES_BEFORE, "utf8").split("\n").slice(1)) out(line.replace(/^## 1b\. /, "#### "));
-  }
   save();
 }

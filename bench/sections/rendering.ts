@@ -2,7 +2,7 @@
 import type { Harness } from "../../tests/browser/harness";
 import { ScriptedService, serverDraft, serverProject } from "../../tests/browser/panels-fixtures";
 import { RUNS } from "../config";
-import { fmt, load, median, out, save, verdict } from "../report";
+import { fmt, headline, load, median, out, save, verdict } from "../report";
 
 /** Runs `act` inside the page, then waits until `done` holds and two frames have been produced. */
 const timedInPage = `async ({ act, done }) => {
@@ -65,6 +65,13 @@ export async function rendering(h: Harness): Promise<void> {
     out(`| select a project in a workspace of 500 projects | ${fmt(s, 1)} | ${switches.map((x) => fmt(x, 1)).join(", ")} | ≤ 100 ms | ${verdict(s <= 100)} |`);
     out(`| create a draft → 1,000 diff rows shown | ${fmt(d, 1)} | ${drafts.map((x) => fmt(x, 1)).join(", ")} | ≤ 100 ms | ${verdict(d <= 100)} |`);
     out();
+    headline({
+      figure: "create a draft → 1,000 diff rows painted (headless Chromium, the page as built here)",
+      now: `${fmt(d)} ms`,
+      target: "≤ 100 ms",
+      met: d <= 100,
+      note: "the page's own rendering work; section 5a",
+    });
     save();
   } finally {
     await app.close();

@@ -4,7 +4,7 @@ import { pssMiB, sleep } from "../../tests/support/host-kit";
 import type { Harness } from "../../tests/browser/harness";
 import { BASELINE, DIST, HOST, RUNS } from "../config";
 import { chromiumStart, webkitStart } from "../programs";
-import { fmt, load, median, out, save, verdict } from "../report";
+import { fmt, headline, load, median, out, save, verdict } from "../report";
 
 export async function startupAndMemory(h: Harness): Promise<void> {
   const url = `${h.server.origin}/`;
@@ -13,6 +13,8 @@ export async function startupAndMemory(h: Harness): Promise<void> {
   const ratioHB: number[] = [];
   const ratioHC: number[] = [];
   const memRatio: number[] = [];
+  const bareOverChrome: number[] = [];
+  const bareMemOverChrome: number[] = [];
   const procs = { host: 0, base: 0, chrome: 0 };
   const loads: string[] = [];
   for (let i = 0; i < RUNS + 1; i++) {
@@ -43,6 +45,8 @@ export async function startupAndMemory(h: Harness): Promise<void> {
     ratioHB.push(host.ms / base.ms);
     ratioHC.push(host.ms / chrome.ms);
     memRatio.push(hostMem.mib / chromeMem.mib);
+    bareOverChrome.push(base.ms / chrome.ms);
+    bareMemOverChrome.push(baseMem.mib / chromeMem.mib);
     console.error(`start-up run ${i}: host ${host.ms.toFixed(0)} ms, baseline ${base.ms.toFixed(0)} ms, chromium ${chrome.ms.toFixed(0)} ms`);
   }
   out(`## 1. Start-up: process start → first load of the sign-in screen (median of ${RUNS}; load average per round: ${loads.slice(1).join(" | ")})`);
@@ -57,10 +61,28 @@ export async function startupAndMemory(h: Harness): Promise<void> {
   const hc = median(ratioHC);
   out("| ratio (median of per-round ratios) | value | target | |");
   out("|---|---|---|---|");
-  out(`| (a)/(b) | ${fmt(hb, 2)} | ≤ 1.15 | ${verdict(hb <= 1.15)} |`);
+  const bc = median(bareOverChrome);
+  out(`| (a)/(b) | ${fmt(hb, 2)} | ≤ 1.0 | ${verdict(hb <= 1.0)} |`);
   out(`| (a)/(c) | ${fmt(hc, 2)} | ≤ 0.6 | ${verdict(hc <= 0.6)} |`);
+  out(`| (b)/(c): the bare engine program against Chromium | ${fmt(bc, 2)} | (floor of (a)/(c)) | |`);
   out();
+  headline({
+    figure: "start-up to `load`, host / Chromium",
+    now: fmt(hc, 2),
+    target: "≤ 0.6",
+    met: hc <= 0.6,
+    note: `the bare GTK 3 + WebKit2GTK program with nothing of ours is ${fmt(bc, 2)} × Chromium in the same rounds`,
+  });
+  headline({
+    figure: "start-up, host / the bare WebKitGTK program",
+    now: fmt(hb, 2),
+    target: "≤ 1.0",
+    met: hb <= 1.0,
+    note: `host ${fmt(median(rows.host))} ms, bare program ${fmt(median(rows.base))} ms (section 1b: where each spends it)`,
+  });
   out(`## 2a. Memory after first load (total PSS of the process tree, MiB, 1 s after the load)`);
+  out();
+  out("PSS shares each library page among every process on the machine that maps it, so other programs using GTK and WebKit lower the WebKit programs' figures; compare within a round.");
   out();
   out("| program | processes | median MiB | runs |");
   out("|---|---|---|---|");
@@ -69,7 +91,15 @@ export async function startupAndMemory(h: Harness): Promise<void> {
   out(`| Chromium --app | ${procs.chrome} | ${fmt(median(mem.chrome), 1)} | ${mem.chrome.map((x) => fmt(x, 1)).join(", ")} |`);
   const mr = median(memRatio);
   out();
-  out(`host / Chromium: ${fmt(mr, 2)} (target ≤ 0.6: ${verdict(mr <= 0.6)})`);
+  const bmc = median(bareMemOverChrome);
+  out(`host / Chromium: ${fmt(mr, 2)} (target ≤ 0.6: ${verdict(mr <= 0.6)}); bare program / Chromium: ${fmt(bmc, 2)}`);
   out();
+  headline({
+    figure: "PSS after first load, host / Chromium",
+    now: fmt(mr, 2),
+    target: "≤ 0.6",
+    met: mr <= 0.6,
+    note: `the bare engine program alone is ${fmt(bmc, 2)} × Chromium (${fmt(median(mem.base), 1)} vs ${fmt(median(mem.chrome), 1)} MiB); section 7: what the software GL path holds`,
+  });
   save();
 }

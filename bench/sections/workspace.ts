@@ -5,7 +5,7 @@ import type { Harness } from "../../tests/browser/harness";
 import { installFakeHost } from "../../tests/browser/harness/fake-host-bridge";
 import { HOST, RUNS } from "../config";
 import { chromiumStart } from "../programs";
-import { fmt, load, median, out, save, verdict } from "../report";
+import { fmt, headline, load, median, out, save, verdict } from "../report";
 
 /** Signs in through the real browser round trip in the host; returns PSS of its tree. */
 async function hostWorkspace(): Promise<number> {
@@ -73,5 +73,6 @@ export async function workspaceMemory(h: Harness): Promise<void> {
   out();
   out(`host / Chromium: ${fmt(r, 2)} (target ≤ 0.6: ${verdict(r <= 0.6)})`);
   out();
+  headline({ figure: "PSS in the workspace (signed in), host / Chromium", now: fmt(r, 2), target: "≤ 0.6", met: r <= 0.6 });
   save();
 }

@@ -86,6 +86,7 @@ async function draftPolls(): Promise<number> {
 }
 
 let collectionsSeen = 0;
+let lastFullHeapKiB = NaN;
 
 async function sample(minute: number, startedAt: number): Promise<Sample> {
   const pid = host.hostPid();
@@ -98,6 +99,7 @@ async function sample(minute: number, startedAt: number): Promise<Sample> {
   await sleep(1000);
   const heap = heapSince(host.group.stderr, collectionsSeen);
   collectionsSeen = heap.next;
+  if (Number.isFinite(heap.fullKiB)) lastFullHeapKiB = heap.fullKiB;
   return {
     minute,
     at: Math.round((Date.now() - startedAt) / 1000),
@@ -105,8 +107,8 @@ async function sample(minute: number, startedAt: number): Promise<Sample> {
     ownMiB: total("Pss_Anon") + total("Pss_Shmem"),
     uiMiB: (byProcess.host ?? 0) / 1024,
     webMiB: (byProcess.WebKitWebProces ?? 0) / 1024,
-    heapKiB: heap.kib,
-    heapFull: heap.full,
+    heapKiB: lastFullHeapKiB,
+    heapFull: heap.fullCollections > 0,
     collections: heap.collections,
     nodes: counts.nodes,
     listeners: counts.listeners,

@@ -28,8 +28,10 @@ Override overrides[] = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
 // WebKit's DMA-BUF renderer needs a DRM render node; without one (no GPU, virtual displays) the web view stays
 // blank, so WebKit is sent down its shared-memory path, which also draws the page without a software GL
 // rasteriser (measured here: about 180 MB of PSS for the process tree instead of 265–300 MB). Turning off
-// hardware acceleration in the view's settings helps exactly as much, so this one switch is all. It can go
-// once WebKit picks that path itself when no render node exists.
+// hardware acceleration in the view's settings helps exactly as much, so this one switch is all: GTK 3 draws
+// the window with cairo, and GDK_GL=disable saved nothing measurable, while Mesa stays loaded in any case
+// because WebKit's web process needs an EGL display (it aborts without one). With a render node nothing is
+// set, so machines with a GPU keep WebKit's defaults. It can go once WebKit picks that path itself.
 void chooseRendererForThisMachine() {
     if (haveRenderNode()) return;
     for (Override& setting : overrides) {

@@ -19,8 +19,9 @@ export interface Sample {
   ownMiB: number;
   uiMiB: number;
   webMiB: number;
-  /** JSC's heap after the minute's latest (full, else eden) collection in the web process (see gc-log.ts). */
+  /** JSC's heap after its latest full collection so far in the web process (see gc-log.ts). */
   heapKiB: number;
+  /** Whether that full collection ran in this minute (else the figure is carried from an earlier one). */
   heapFull: boolean;
   /** JSC collections in the page's VM during the minute. */
   collections: number;
@@ -123,8 +124,9 @@ function section(samples: Sample[], verdicts: Verdict[], warm: number, limit: nu
       "program using GTK and WebKit on the machine, so their share moves with what else runs; a leak shows in the own part.",
     "- JS heap: WebKit gives a page no heap figure (`performance.memory` is Chromium's). With `JSC_logGC=1` JavaScriptCore prints each " +
       "collection. WebKit2GTK 4.1 offers no way to ask for one and the page allocates too little for JSC to collect often, so after the " +
-      "memory readings 48 MiB of short-lived arrays are allocated in the page; the figure is the heap after the latest full collection (F) " +
-      "of that minute or else after its latest eden collection (E) — the live objects plus, after an eden collection, old garbage.",
+      "memory readings 48 MiB of short-lived arrays are allocated in the page. The figure is the heap after the latest full collection " +
+      "(the live objects; after an eden collection the old generation's garbage would still count); where no full collection ran in a " +
+      "minute, the last one's figure is carried (marked \"carried\").",
     "- DOM nodes: every node of the document (a TreeWalker over all node kinds).",
     "- Listeners: registrations still in force on live targets in the document or on window/document, counted by a wrapper of " +
       "`addEventListener`/`removeEventListener` placed in the page before sign-in (so the workspace's are all seen).",
@@ -135,7 +137,7 @@ function section(samples: Sample[], verdicts: Verdict[], warm: number, limit: nu
     "|---|---|---|---|---|---|---|---|---|---|",
     ...samples.map(
       (s) =>
-        `| ${s.minute} | ${s.polls} | ${f1(s.pssMiB)} | ${f1(s.ownMiB)} | ${f1(s.webMiB)} | ${f1(s.uiMiB)} | ${s.collections} | ${Number.isFinite(s.heapKiB) ? `${s.heapKiB} ${s.heapFull ? "F" : "E"}` : "n/a"} | ${s.nodes} | ${s.listeners} |`,
+        `| ${s.minute} | ${s.polls} | ${f1(s.pssMiB)} | ${f1(s.ownMiB)} | ${f1(s.webMiB)} | ${f1(s.uiMiB)} | ${s.collections} | ${Number.isFinite(s.heapKiB) ? `${s.heapKiB}${s.heapFull ? "" : " carried"}` : "n/a"} | ${s.nodes} | ${s.listeners} |`,
     ),
     "",
     `Growth from the end of minute ${warm} (median of the three samples up to it) to the end (median of the last three); limit +${Math.round((limit - 1) * 100)} %:`,

@@ -22,9 +22,8 @@ export function collections(log: string): Collection[] {
 }
 
 export interface HeapReading {
-  /** Heap after the latest full collection since `from`, or after the latest collection if no full one ran. */
-  kib: number;
-  full: boolean;
+  /** Heap after the latest full collection since `from`; NaN if none ran. */
+  fullKiB: number;
   /** Collections (and full ones) of the page's VM since `from`. */
   collections: number;
   fullCollections: number;
@@ -34,7 +33,8 @@ export interface HeapReading {
 
 /**
  * Reads the page's VM — the one that collects most, since the UI process and helper VMs seldom run
- * JavaScript — from its `from`-th collection on; NaN when it collected nothing since.
+ * JavaScript — from its `from`-th collection on. Only a full collection's figure is the live heap:
+ * after an eden collection the old generation's garbage is still counted.
  */
 export function heapSince(log: string, from: number): HeapReading {
   const all = collections(log);
@@ -44,10 +44,8 @@ export function heapSince(log: string, from: number): HeapReading {
   const mine = all.filter((c) => c.vm === page);
   const recent = mine.slice(from);
   const fulls = recent.filter((c) => c.full);
-  const last = fulls.at(-1) ?? recent.at(-1);
   return {
-    kib: last ? last.afterKiB : NaN,
-    full: last?.full ?? false,
+    fullKiB: fulls.at(-1)?.afterKiB ?? NaN,
     collections: recent.length,
     fullCollections: fulls.length,
     next: mine.length,
