@@ -5,11 +5,16 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { readdirSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { join } from "node:path";
+import { spawn } from "node:child_process";
+import { dirname } from "node:path";
+import { fileURLToPath } from "node:url";
 import {
-  MAIN_WINDOW_TITLE, ScreenPointer, sleep, startAutomatedHost, waitFor, waitForWindow, windowsTitled, type AutomatedHost,
+  dragOnScreen, MAIN_WINDOW_TITLE, ScreenPointer, sleep, startAutomatedHost, waitFor, waitForWindow, windowGeometry,
+  windowsTitled, type AutomatedHost,
 } from "../../support/host-kit";
 import { ASSET_PAGE, pageReady, QUIET_MS } from "../bridge/bridge-call";
 
+const otherWindowScript = join(dirname(fileURLToPath(import.meta.url)), "other-window.py");
 let host: AutomatedHost;
 let server: Server;
 let serverOrigin: string;
@@ -70,8 +75,6 @@ describe("navigation", () => {
           <p><a id="plain" href="https://example.com/plain">plain</a></p>
           <p><a id="middle" href="https://example.com/middle">middle</a></p>
           <p><a id="local" href="file:///etc/passwd">local</a></p>
-          <p><a id="drag" href="https://example.com/dropped" style="display:inline-block;padding:8px">drag me</a></p>
-          <p id="drop-zone" style="height:200px">drop zone</p>
         </div>\`);`);
     const pointer = new ScreenPointer(d, await waitForWindow(MAIN_WINDOW_TITLE));
     await pointer.calibrate();
@@ -88,23 +91,20 @@ describe("navigation", () => {
     await expectOpenedOnly(["https://example.com/middle"], async () => pointer.clickAt(middle.x, middle.y, [], 2));
   });
 
-  test("by drop: a link dragged onto the page goes to the browser once; the page stays", async () => {
+  test("by drop: a link or a file dropped from another application onto the page does not navigate", async () => {
     const d = host.driver;
-    const pointer = new ScreenPointer(d, await waitForWindow(MAIN_WINDOW_TITLE));
-    await pointer.calibrate();
-    const rect = (id: string) =>
-      d.execute<{ x: number; y: number }>(
-        "const r = document.getElementById(arguments[0]).getBoundingClientRect(); return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };",
-        id,
-      );
-    const from = await rect("drag");
-    const to = await rect("drop-zone");
-    // A drop that the page does not take is WebKit's to handle: it navigates to the dropped link.
-    await d.execute("window.__drags = 0; document.addEventListener('dragstart', () => __drags++, { capture: true })");
-    await expectOpenedOnly(["https://example.com/dropped"], async () => {
-      pointer.drag(from, to);
-      await d.waitFor("window.__drags > 0", 10_000, "the drag");
-    });
+    await d.execute("document.getElementById('nav-links')?.remove()");
+    const ours = windowGeometry(await waitForWindow(MAIN_WINDOW_TITLE));
+    const target = { x: ours.x + Math.round(ours.width / 2), y: ours.y + Math.round(ours.height / 2) };
+    for (const [uri, opened] of [["https://example.com/dropped", ["https://example.com/dropped"]], ["file:///etc/passwd", []]] as const) {
+      const source = spawn("/usr/bin/python3", [otherWindowScript, "Drag Source", uri], { env: host.env, stdio: "ignore" });
+      try {
+        const from = windowGeometry(await waitForWindow("Drag Source"));
+        await expectOpenedOnly([...opened], async () => dragOnScreen({ x: from.x + 40, y: from.y + 40 }, target));
+      } finally {
+        source.kill();
+      }
+    }
   });
 });
 

@@ -10,7 +10,8 @@ import sys
 import gi
 
 gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk  # noqa: E402
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, Gtk  # noqa: E402
 
 title, uris = sys.argv[1], sys.argv[2:]
 window = Gtk.Window(title=title)
@@ -19,7 +20,7 @@ area = Gtk.EventBox()
 area.add(Gtk.Label(label=title))
 window.add(area)
 if uris:
-    area.drag_source_set(1 << 8, [], 1 | 2 | 4)  # GDK_BUTTON1_MASK; copy, move, link
+    area.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY | Gdk.DragAction.LINK)
     area.drag_source_add_uri_targets()
     area.connect("drag-data-get", lambda _w, _c, data, _i, _t: data.set_uris(uris))
 window.connect("destroy", Gtk.main_quit)

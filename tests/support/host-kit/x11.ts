@@ -148,16 +148,14 @@ export class ScreenPointer {
       ...modifiers.flatMap((m) => ["keyup", m]),
     ]);
   }
+}
 
-  /** Drags with the primary button from one point of the page to another, in small steps as a hand would. */
-  drag(from: { x: number; y: number }, to: { x: number; y: number }): void {
-    const steps = 12;
-    const moves = Array.from({ length: steps + 1 }, (_, i) => [
-      "mousemove", "--sync",
-      String(Math.round(from.x + ((to.x - from.x) * i) / steps) + this.offset[0]),
-      String(Math.round(from.y + ((to.y - from.y) * i) / steps) + this.offset[1]),
-      "sleep", "0.05",
-    ]);
-    execFileSync("xdotool", [...moves[0], "mousedown", "1", ...moves.slice(1).flat(), "sleep", "0.3", "mouseup", "1"]);
-  }
+/** Drags with the primary button between two points of the screen, in small steps as a hand would. */
+export function dragOnScreen(from: { x: number; y: number }, to: { x: number; y: number }): void {
+  const steps = 16;
+  const moves = Array.from({ length: steps + 1 }, (_, i) => [
+    "mousemove", "--sync", String(Math.round(from.x + ((to.x - from.x) * i) / steps)), String(Math.round(from.y + ((to.y - from.y) * i) / steps)),
+    "sleep", "0.05",
+  ]);
+  execFileSync("xdotool", [...moves[0], "mousedown", "1", ...moves.slice(1).flat(), "sleep", "0.3", "mouseup", "1"], { timeout: 20_000 });
 }
