@@ -21,7 +21,11 @@ beforeAll(async () => {
   });
   await new Promise<void>((resolve) => foreignServer.listen(0, "127.0.0.1", resolve));
   foreignOrigin = `http://127.0.0.1:${(foreignServer.address() as { port: number }).port}`;
-  host = await startAutomatedHost({ args: ["rirozu://auth/callback?code=started&state=s0"] });
+  // The window shows no foreign page unless a test build is told to allow one, as here.
+  host = await startAutomatedHost({
+    args: ["rirozu://auth/callback?code=started&state=s0"],
+    env: { RIROZU_TEST_FOREIGN_ORIGIN: foreignOrigin },
+  });
   await pageReady(host.driver);
 });
 

@@ -37,7 +37,8 @@ describe("open_external", () => {
     await waitFor("the browser", () => host.desktop.browser.starts().length >= before + urls.length, 15_000);
     await sleep(QUIET_MS);
     const starts = host.desktop.browser.starts().slice(before);
-    expect(starts.map((s) => s.args)).toEqual(urls.map((url) => [url]));
+    // Each URL is opened on a worker thread of its own, so the browsers may start in any order.
+    expect(starts.map((s) => s.args).sort()).toEqual(urls.map((url) => [url]).sort());
     // Started in the user's session, where a real browser could show its window.
     for (const { env } of starts) {
       expect(env.DISPLAY).toBe(process.env.DISPLAY);

@@ -140,12 +140,22 @@ export class ScreenPointer {
     this.offset = [target[0] - x, target[1] - y];
   }
 
-  clickAt(x: number, y: number, modifiers: string[] = []): void {
+  clickAt(x: number, y: number, modifiers: string[] = [], button = 1): void {
     execFileSync("xdotool", [
       ...modifiers.flatMap((m) => ["keydown", m]),
       "mousemove", String(x + this.offset[0]), String(y + this.offset[1]),
-      "click", "1",
+      "click", String(button),
       ...modifiers.flatMap((m) => ["keyup", m]),
     ]);
   }
+}
+
+/** Drags with the primary button between two points of the screen, in small steps as a hand would. */
+export function dragOnScreen(from: { x: number; y: number }, to: { x: number; y: number }): void {
+  const steps = 16;
+  const moves = Array.from({ length: steps + 1 }, (_, i) => [
+    "mousemove", "--sync", String(Math.round(from.x + ((to.x - from.x) * i) / steps)), String(Math.round(from.y + ((to.y - from.y) * i) / steps)),
+    "sleep", "0.05",
+  ]);
+  execFileSync("xdotool", [...moves[0], "mousedown", "1", ...moves.slice(1).flat(), "sleep", "0.3", "mouseup", "1"], { timeout: 20_000 });
 }
