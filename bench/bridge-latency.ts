@@ -33,10 +33,15 @@ try {
     const start = Date.now();
     await host.launchAgain(`rirozu://auth/callback?code=bench${i}&state=s`);
     exits.push(Date.now() - start);
-    const arrivals = await waitFor("url-opened", async () => {
-      const all = await d.execute<number[]>("return __arrivals");
-      return all.length > i ? all : null;
-    }, 30_000, 25);
+    const arrivals = await waitFor(
+      "url-opened",
+      async () => {
+        const all = await d.execute<number[]>("return __arrivals");
+        return all.length > i ? all : null;
+      },
+      30_000,
+      25,
+    );
     deliveries.push(arrivals[i] - start);
   }
   console.log(

@@ -94,11 +94,17 @@ async function connect(home: string, url: string): Promise<{ browser: Browser; p
   }
   const port = readFileSync(portFile, "utf8").split("\n")[0];
   const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
-  let page = browser.contexts()[0]?.pages().find((p) => p.url().startsWith(url));
+  let page = browser
+    .contexts()[0]
+    ?.pages()
+    .find((p) => p.url().startsWith(url));
   while (!page) {
     if (Date.now() > deadline) throw new Error("Chromium app page not found");
     await sleep(20);
-    page = browser.contexts()[0]?.pages().find((p) => p.url().startsWith(url));
+    page = browser
+      .contexts()[0]
+      ?.pages()
+      .find((p) => p.url().startsWith(url));
   }
   return { browser, page };
 }

@@ -10,7 +10,10 @@ export const median = (xs: number[]) => {
   return s.length === 0 ? NaN : s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 export const fmt = (x: number, digits = 0) => (Number.isFinite(x) ? x.toFixed(digits) : "n/a");
-export const load = () => loadavg().map((x) => x.toFixed(1)).join(" ");
+export const load = () =>
+  loadavg()
+    .map((x) => x.toFixed(1))
+    .join(" ");
 export const verdict = (ok: boolean) => (ok ? "met" : "**not met**");
 
 const lines: string[] = [];

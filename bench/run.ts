@@ -20,12 +20,15 @@ import { workspaceMemory } from "./sections/workspace";
 
 async function main(): Promise<void> {
   for (const exe of [HOST, BASELINE]) if (!existsSync(exe)) throw new Error(`missing ${exe}: run make bench`);
-  if (!process.env.DISPLAY || !process.env.DBUS_SESSION_BUS_ADDRESS) throw new Error("run under xvfb-run + dbus-run-session (make bench)");
+  if (!process.env.DISPLAY || !process.env.DBUS_SESSION_BUS_ADDRESS)
+    throw new Error("run under xvfb-run + dbus-run-session (make bench)");
   process.env.RIROZU_DIST = DIST;
   process.env.RIROZU_SERVICE_ORIGIN = readFileSync(join(BUILD, "page-origin.txt"), "utf8").trim();
   out(`# Rirozu Control — benchmarks`);
   out();
-  out(`${new Date().toISOString()}, ${execFileSync("nproc").toString().trim()} cores, load average at start ${load()}. Medians of ${RUNS} runs; ratios are taken round by round in the same run.`);
+  out(
+    `${new Date().toISOString()}, ${execFileSync("nproc").toString().trim()} cores, load average at start ${load()}. Medians of ${RUNS} runs; ratios are taken round by round in the same run.`,
+  );
   out();
   save();
   if (SECTIONS.has("size")) size();

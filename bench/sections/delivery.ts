@@ -42,7 +42,11 @@ interface Parts {
 export async function delivery(): Promise<void> {
   const host = await startAutomatedHost({ hostExe: HOST, browserMode: "record", env: { RIROZU_TEST_LOAD_MARK: "1" } });
   try {
-    await host.driver.waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
+    await host.driver.waitFor(
+      "document.querySelector('.sign-in-screen .sign-in-button')",
+      30_000,
+      "the sign-in screen",
+    );
     await listen(host);
     const direct: Parts[] = [];
     const viaGio: number[] = [];
@@ -51,7 +55,9 @@ export async function delivery(): Promise<void> {
       loads.push(load());
       // The host started directly with the URL, as the desktop's handler entry does.
       const sent = now();
-      const second = ProcessGroup.start(HOST, [`rirozu://bench/direct-${i}`], { env: { ...host.env, RIROZU_TEST_LOAD_MARK: "1" } });
+      const second = ProcessGroup.start(HOST, [`rirozu://bench/direct-${i}`], {
+        env: { ...host.env, RIROZU_TEST_LOAD_MARK: "1" },
+      });
       await second.exited;
       const exited = now();
       const at = await arrival(host, `direct-${i}`);
@@ -79,7 +85,9 @@ export async function delivery(): Promise<void> {
     }
     const m = (key: keyof Parts) => median(direct.map((p) => p[key]).filter(Number.isFinite));
     const total = m("total");
-    out(`## 6. Deep link: a second launch's \`rirozu://\` URL → the page's url-opened handler (median of ${RUNS} after one warm-up; load: ${loads.slice(1).join(" | ")})`);
+    out(
+      `## 6. Deep link: a second launch's \`rirozu://\` URL → the page's url-opened handler (median of ${RUNS} after one warm-up; load: ${loads.slice(1).join(" | ")})`,
+    );
     out();
     out("| part | median ms | runs (ms) |");
     out("|---|---|---|");
@@ -91,7 +99,9 @@ export async function delivery(): Promise<void> {
     row("`open` → the page's handler ran", "intoPage");
     row("**second launch start → page handler**", "total");
     row("second launch start → its exit", "exit");
-    out(`| via \`gio open\` (the browser redirect's route): start → page handler | ${fmt(median(viaGio), 1)} | ${viaGio.map((x) => fmt(x, 1)).join(", ")} |`);
+    out(
+      `| via \`gio open\` (the browser redirect's route): start → page handler | ${fmt(median(viaGio), 1)} | ${viaGio.map((x) => fmt(x, 1)).join(", ")} |`,
+    );
     out();
     out(`Second launch → page handler: ${fmt(total)} ms (target ≤ 150 ms: ${verdict(total <= 150)})`);
     out();

@@ -58,7 +58,10 @@ export async function startupPhases(): Promise<void> {
   const loads: string[] = [];
   for (let i = 0; i < RUNS + 1; i++) {
     loads.push(load());
-    for (const [exe, args, into] of [[HOST, [], host], [BASELINE, [DIST], bare]] as const) {
+    for (const [exe, args, into] of [
+      [HOST, [], host],
+      [BASELINE, [DIST], bare],
+    ] as const) {
       const run = await webkitStart(exe, [...args]);
       try {
         const phases = await phasesOf(run);
@@ -68,7 +71,8 @@ export async function startupPhases(): Promise<void> {
       }
     }
   }
-  const at = (runs: Map<string, number>[], name: string) => median(runs.map((r) => r.get(name) ?? NaN).filter(Number.isFinite));
+  const at = (runs: Map<string, number>[], name: string) =>
+    median(runs.map((r) => r.get(name) ?? NaN).filter(Number.isFinite));
   const lines = [
     `## 1b. Start-up by phase: ms from process start (median of ${RUNS}; load: ${loads.slice(1).join(" | ")})`,
     "",

@@ -15,10 +15,14 @@ export async function polling(h: Harness): Promise<void> {
       const w = window as any;
       const [st, ct, si, ci] = [setTimeout, clearTimeout, setInterval, clearInterval];
       w.setTimeout = (fn: any, ms?: number, ...rest: any[]) => {
-        const id = st((...a: any[]) => {
-          live.delete(id);
-          typeof fn === "function" && fn(...a);
-        }, ms, ...rest);
+        const id = st(
+          (...a: any[]) => {
+            live.delete(id);
+            typeof fn === "function" && fn(...a);
+          },
+          ms,
+          ...rest,
+        );
         live.add(id);
         return id;
       };
@@ -33,7 +37,13 @@ export async function polling(h: Harness): Promise<void> {
     });
     await app.page.reload();
     const scripted = await ScriptedService.install(app);
-    scripted.projects = [serverProject({ id: 1, projectName: "Project 1", permissions: { allowedModules: ["website_copy"], allowedActions: {} } })];
+    scripted.projects = [
+      serverProject({
+        id: 1,
+        projectName: "Project 1",
+        permissions: { allowedModules: ["website_copy"], allowedActions: {} },
+      }),
+    ];
     scripted.draft = serverDraft(1, "processing", { moduleId: "website_copy" });
     let polls = 0;
     app.page.on("request", (r) => {
@@ -67,12 +77,18 @@ export async function polling(h: Harness): Promise<void> {
     const first = samples[0];
     const last = samples[samples.length - 1];
     const steady =
-      last.listeners <= first.listeners && last.timers <= first.timers && last.nodes <= first.nodes && last.heapKiB <= first.heapKiB * 1.1;
-    out(`## 5b. Polling a pending draft for ${POLL_SECONDS} s (shortened from 10 min; headless Chromium, GC before each sample; load: ${load()})`);
+      last.listeners <= first.listeners &&
+      last.timers <= first.timers &&
+      last.nodes <= first.nodes &&
+      last.heapKiB <= first.heapKiB * 1.1;
+    out(
+      `## 5b. Polling a pending draft for ${POLL_SECONDS} s (shortened from 10 min; headless Chromium, GC before each sample; load: ${load()})`,
+    );
     out();
     out("| s | polls | event listeners | live timers | DOM nodes | JS heap KiB |");
     out("|---|---|---|---|---|---|");
-    for (const s of samples) out(`| ${s.t} | ${s.polls} | ${s.listeners} | ${s.timers} | ${s.nodes} | ${fmt(s.heapKiB)} |`);
+    for (const s of samples)
+      out(`| ${s.t} | ${s.polls} | ${s.listeners} | ${s.timers} | ${s.nodes} | ${fmt(s.heapKiB)} |`);
     out();
     out(`No growth in listeners, timers, nodes, heap (≤ +10 %): ${verdict(steady)}`);
     out();

@@ -26,7 +26,9 @@ export async function rendering(h: Harness): Promise<void> {
       serverProject({ id: i + 1, projectName: `Project ${i + 1}`, permissions: websiteOnly }),
     );
     await app.signIn({ formOnly: true });
-    await app.page.waitForFunction(() => document.querySelectorAll(".project-nav-item").length === 500, undefined, { timeout: 30_000 });
+    await app.page.waitForFunction(() => document.querySelectorAll(".project-nav-item").length === 500, undefined, {
+      timeout: 30_000,
+    });
     const measure = (act: string, done: string) =>
       app.page.evaluate(`(${timedInPage})(${JSON.stringify({ act, done })})`) as Promise<number>;
 
@@ -41,7 +43,11 @@ export async function rendering(h: Harness): Promise<void> {
       );
     }
 
-    const rows = Array.from({ length: 1000 }, (_, i) => ({ field: `field_${i}`, before: `old text ${i}`, after: `new text ${i}` }));
+    const rows = Array.from({ length: 1000 }, (_, i) => ({
+      field: `field_${i}`,
+      before: `old text ${i}`,
+      after: `new text ${i}`,
+    }));
     const drafts: number[] = [];
     for (let i = 0; i < RUNS; i++) {
       scripted.draft = serverDraft(1 + i, "pending_approval", { moduleId: "website_copy", diff: rows });
@@ -56,14 +62,22 @@ export async function rendering(h: Harness): Promise<void> {
     }
     const s = median(switches);
     const d = median(drafts);
-    out(`## 5a. Rendering in headless Chromium: user action → painted DOM (two frames after the DOM shows the change; median of ${RUNS}; load: ${load()})`);
+    out(
+      `## 5a. Rendering in headless Chromium: user action → painted DOM (two frames after the DOM shows the change; median of ${RUNS}; load: ${load()})`,
+    );
     out();
-    out("Service answers come from the browser context's routes (no network), so the figure is the page's own work plus one local fetch.");
+    out(
+      "Service answers come from the browser context's routes (no network), so the figure is the page's own work plus one local fetch.",
+    );
     out();
     out("| case | median ms | runs | target | |");
     out("|---|---|---|---|---|");
-    out(`| select a project in a workspace of 500 projects | ${fmt(s, 1)} | ${switches.map((x) => fmt(x, 1)).join(", ")} | ≤ 100 ms | ${verdict(s <= 100)} |`);
-    out(`| create a draft → 1,000 diff rows shown | ${fmt(d, 1)} | ${drafts.map((x) => fmt(x, 1)).join(", ")} | ≤ 100 ms | ${verdict(d <= 100)} |`);
+    out(
+      `| select a project in a workspace of 500 projects | ${fmt(s, 1)} | ${switches.map((x) => fmt(x, 1)).join(", ")} | ≤ 100 ms | ${verdict(s <= 100)} |`,
+    );
+    out(
+      `| create a draft → 1,000 diff rows shown | ${fmt(d, 1)} | ${drafts.map((x) => fmt(x, 1)).join(", ")} | ≤ 100 ms | ${verdict(d <= 100)} |`,
+    );
     out();
     headline({
       figure: "create a draft → 1,000 diff rows painted (headless Chromium, the page as built here)",

@@ -20,9 +20,13 @@ export function serving(): void {
       stdio: ["ignore", "pipe", "ignore"],
     }),
   ) as { benchmarks: BenchmarkRun[] };
-  out(`## 4. Serving a request from the table (look-up + Brotli decode + policy), Google Benchmark, ${RUNS} repetitions (load: ${load()})`);
+  out(
+    `## 4. Serving a request from the table (look-up + Brotli decode + policy), Google Benchmark, ${RUNS} repetitions (load: ${load()})`,
+  );
   out();
-  out("Wall-time percentiles include preemption by the other jobs on this machine; CPU-time percentiles are the request's own cost.");
+  out(
+    "Wall-time percentiles include preemption by the other jobs on this machine; CPU-time percentiles are the request's own cost.",
+  );
   out();
   out("| request | mean µs | p50 µs | p99 µs | CPU p50 µs | CPU p99 µs | target p99 ≤ 1 ms (wall / CPU) |");
   out("|---|---|---|---|---|---|---|");
@@ -33,7 +37,9 @@ export function serving(): void {
     const mean = median(runs.map((b) => b.real_time));
     const cpu50 = median(runs.map((b) => b.cpu_p50_us));
     const cpu99 = median(runs.map((b) => b.cpu_p99_us));
-    out(`| ${name.replace("BM_", "")} | ${fmt(mean, 1)} | ${fmt(p50, 1)} | ${fmt(p99, 1)} | ${fmt(cpu50, 1)} | ${fmt(cpu99, 1)} | ${verdict(p99 <= 1000)} / ${verdict(cpu99 <= 1000)} |`);
+    out(
+      `| ${name.replace("BM_", "")} | ${fmt(mean, 1)} | ${fmt(p50, 1)} | ${fmt(p99, 1)} | ${fmt(cpu50, 1)} | ${fmt(cpu99, 1)} | ${verdict(p99 <= 1000)} / ${verdict(cpu99 <= 1000)} |`,
+    );
   }
   out();
   save();

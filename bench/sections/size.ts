@@ -25,8 +25,12 @@ export function size(): void {
   out();
   out("| item | value | target | |");
   out("|---|---|---|---|");
-  out(`| stripped host with the page embedded (Release, no test hooks) | ${(bytes / 1048576).toFixed(2)} MiB (${bytes} B) | ≤ 1.5 MB | ${verdict(bytes <= 1_500_000)} |`);
-  out(`| script + style, Brotli quality 11 | ${(brotli / 1024).toFixed(1)} KiB (${brotli} B) | ≤ 40 KB | ${verdict(brotli <= 40_000)} |`);
+  out(
+    `| stripped host with the page embedded (Release, no test hooks) | ${(bytes / 1048576).toFixed(2)} MiB (${bytes} B) | ≤ 1.5 MB | ${verdict(bytes <= 1_500_000)} |`,
+  );
+  out(
+    `| script + style, Brotli quality 11 | ${(brotli / 1024).toFixed(1)} KiB (${brotli} B) | ≤ 40 KB | ${verdict(brotli <= 40_000)} |`,
+  );
   out();
   out(parts.map((p) => `- ${p}`).join("\n"));
   out();

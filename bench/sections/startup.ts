@@ -47,15 +47,21 @@ export async function startupAndMemory(h: Harness): Promise<void> {
     memRatio.push(hostMem.mib / chromeMem.mib);
     bareOverChrome.push(base.ms / chrome.ms);
     bareMemOverChrome.push(baseMem.mib / chromeMem.mib);
-    console.error(`start-up run ${i}: host ${host.ms.toFixed(0)} ms, baseline ${base.ms.toFixed(0)} ms, chromium ${chrome.ms.toFixed(0)} ms`);
+    console.error(
+      `start-up run ${i}: host ${host.ms.toFixed(0)} ms, baseline ${base.ms.toFixed(0)} ms, chromium ${chrome.ms.toFixed(0)} ms`,
+    );
   }
-  out(`## 1. Start-up: process start → first load of the sign-in screen (median of ${RUNS}; load average per round: ${loads.slice(1).join(" | ")})`);
+  out(
+    `## 1. Start-up: process start → first load of the sign-in screen (median of ${RUNS}; load average per round: ${loads.slice(1).join(" | ")})`,
+  );
   out();
   out("| program | median ms | runs (ms) |");
   out("|---|---|---|");
   out(`| (a) host | ${fmt(median(rows.host))} | ${rows.host.map((x) => fmt(x)).join(", ")} |`);
   out(`| (b) bare WebKitGTK program | ${fmt(median(rows.base))} | ${rows.base.map((x) => fmt(x)).join(", ")} |`);
-  out(`| (c) Chromium --app on localhost | ${fmt(median(rows.chrome))} | ${rows.chrome.map((x) => fmt(x)).join(", ")} |`);
+  out(
+    `| (c) Chromium --app on localhost | ${fmt(median(rows.chrome))} | ${rows.chrome.map((x) => fmt(x)).join(", ")} |`,
+  );
   out();
   const hb = median(ratioHB);
   const hc = median(ratioHC);
@@ -82,13 +88,19 @@ export async function startupAndMemory(h: Harness): Promise<void> {
   });
   out(`## 2a. Memory after first load (total PSS of the process tree, MiB, 1 s after the load)`);
   out();
-  out("PSS shares each library page among every process on the machine that maps it, so other programs using GTK and WebKit lower the WebKit programs' figures; compare within a round.");
+  out(
+    "PSS shares each library page among every process on the machine that maps it, so other programs using GTK and WebKit lower the WebKit programs' figures; compare within a round.",
+  );
   out();
   out("| program | processes | median MiB | runs |");
   out("|---|---|---|---|");
   out(`| host | ${procs.host} | ${fmt(median(mem.host), 1)} | ${mem.host.map((x) => fmt(x, 1)).join(", ")} |`);
-  out(`| bare WebKitGTK program | ${procs.base} | ${fmt(median(mem.base), 1)} | ${mem.base.map((x) => fmt(x, 1)).join(", ")} |`);
-  out(`| Chromium --app | ${procs.chrome} | ${fmt(median(mem.chrome), 1)} | ${mem.chrome.map((x) => fmt(x, 1)).join(", ")} |`);
+  out(
+    `| bare WebKitGTK program | ${procs.base} | ${fmt(median(mem.base), 1)} | ${mem.base.map((x) => fmt(x, 1)).join(", ")} |`,
+  );
+  out(
+    `| Chromium --app | ${procs.chrome} | ${fmt(median(mem.chrome), 1)} | ${mem.chrome.map((x) => fmt(x, 1)).join(", ")} |`,
+  );
   const mr = median(memRatio);
   out();
   const bmc = median(bareMemOverChrome);

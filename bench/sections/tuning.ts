@@ -8,7 +8,8 @@ import { BASELINE, DIST, HOST, RUNS } from "../config";
 import { webkitStart } from "../programs";
 import { fmt, load, median, out, save } from "../report";
 
-const MESA = /\/(libLLVM[^/]*|libgallium[^/]*|[a-z0-9_]+_dri\.so|libEGL_mesa[^/]*|libGLX_mesa[^/]*|libglapi[^/]*|libgbm[^/]*)$/;
+const MESA =
+  /\/(libLLVM[^/]*|libgallium[^/]*|[a-z0-9_]+_dri\.so|libEGL_mesa[^/]*|libGLX_mesa[^/]*|libglapi[^/]*|libgbm[^/]*)$/;
 
 /** Mesa's and LLVM's library pages (MiB of PSS) in the UI process and in the web process. */
 function mesaMiB(root: number): { ui: number; web: number } {
@@ -23,7 +24,12 @@ export async function tuning(): Promise<void> {
     ["bare program, engine defaults", BASELINE, [DIST], { WEBKIT_DISABLE_DMABUF_RENDERER: undefined }],
     ["bare program, `WEBKIT_DISABLE_DMABUF_RENDERER=1`", BASELINE, [DIST], shm],
     ["bare program, the same + `GDK_GL=disable`", BASELINE, [DIST], { ...shm, GDK_GL: "disable" }],
-    ["bare program, the same + hardware acceleration policy NEVER", BASELINE, [DIST, "no-acceleration"], { ...shm, GDK_GL: "disable" }],
+    [
+      "bare program, the same + hardware acceleration policy NEVER",
+      BASELINE,
+      [DIST, "no-acceleration"],
+      { ...shm, GDK_GL: "disable" },
+    ],
     ["host (its own choice for this machine)", HOST, [], { WEBKIT_DISABLE_DMABUF_RENDERER: undefined }],
   ];
   const ms = variants.map(() => [] as number[]);
@@ -47,10 +53,14 @@ export async function tuning(): Promise<void> {
   const renderNode = existsSync("/dev/dri") ? "present" : "absent";
   out(`## 7. Memory without a GPU (render node ${renderNode}; median of ${RUNS}; load: ${loads.join(" | ")})`);
   out();
-  out("| program, setting | start-up ms | PSS MiB after load | Mesa + LLVM pages, UI process MiB | Mesa + LLVM pages, web process MiB |");
+  out(
+    "| program, setting | start-up ms | PSS MiB after load | Mesa + LLVM pages, UI process MiB | Mesa + LLVM pages, web process MiB |",
+  );
   out("|---|---|---|---|---|");
   for (const [k, [name]] of variants.entries()) {
-    out(`| ${name} | ${fmt(median(ms[k]))} | ${fmt(median(mib[k]), 1)} | ${fmt(median(mesaUi[k]), 1)} | ${fmt(median(mesaWeb[k]), 1)} |`);
+    out(
+      `| ${name} | ${fmt(median(ms[k]))} | ${fmt(median(mib[k]), 1)} | ${fmt(median(mesaUi[k]), 1)} | ${fmt(median(mesaWeb[k]), 1)} |`,
+    );
   }
   out();
   save();

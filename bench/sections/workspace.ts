@@ -62,9 +62,13 @@ export async function workspaceMemory(h: Harness): Promise<void> {
     console.error(`workspace run ${i + 1}: host ${a.toFixed(1)} MiB, chromium ${b.toFixed(1)} MiB`);
   }
   const r = median(ratio);
-  out(`## 2b. Memory in the workspace with the stand-in's projects (PSS MiB, median of ${RUNS}; load: ${loads.join(" | ")})`);
+  out(
+    `## 2b. Memory in the workspace with the stand-in's projects (PSS MiB, median of ${RUNS}; load: ${loads.join(" | ")})`,
+  );
   out();
-  out("Host driven by WebKitWebDriver (automation mode, browser sign-in round trip through `gio open`); Chromium --app with the browser tests' bridge stand-in.");
+  out(
+    "Host driven by WebKitWebDriver (automation mode, browser sign-in round trip through `gio open`); Chromium --app with the browser tests' bridge stand-in.",
+  );
   out();
   out("| program | median MiB | runs |");
   out("|---|---|---|");
@@ -73,6 +77,11 @@ export async function workspaceMemory(h: Harness): Promise<void> {
   out();
   out(`host / Chromium: ${fmt(r, 2)} (target ≤ 0.6: ${verdict(r <= 0.6)})`);
   out();
-  headline({ figure: "PSS in the workspace (signed in), host / Chromium", now: fmt(r, 2), target: "≤ 0.6", met: r <= 0.6 });
+  headline({
+    figure: "PSS in the workspace (signed in), host / Chromium",
+    now: fmt(r, 2),
+    target: "≤ 0.6",
+    met: r <= 0.6,
+  });
   save();
 }

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/assets/asset_request.h"
+#include "core/assets/content_policy.h"
 #include "core/assets/media_type.h"
 #include "core/assets/request_path.h"
-#include "core/assets/content_policy.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The body is exactly one intact fixture, and the policy goes with HTML documents only.
     const Fixture* served = nullptr;
     for (const Fixture& f : kFixtures) {
-      if (!f.damaged && std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()) ==
-                            f.content)
+      if (!f.damaged &&
+          std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()) == f.content)
         served = &f;
     }
     FUZZ_CHECK(served != nullptr);

@@ -41,7 +41,8 @@ class BridgeCommandsTest : public ::testing::Test {
 
   static json openExternal(json args) { return {{"cmd", "open_external"}, {"args", std::move(args)}}; }
   static json listen(json event, json handler = 7) {
-    return {{"cmd", "listen"}, {"args", {{"event", std::move(event)}, {"target", {{"kind", "Any"}}}, {"handler", std::move(handler)}}}};
+    return {{"cmd", "listen"},
+            {"args", {{"event", std::move(event)}, {"target", {{"kind", "Any"}}}, {"handler", std::move(handler)}}}};
   }
   static json unlisten(json event, json id) {
     return {{"cmd", "unlisten"}, {"args", {{"event", std::move(event)}, {"eventId", std::move(id)}}}};
@@ -116,7 +117,7 @@ TEST_F(BridgeCommandsTest, LaunchUrlsAnswersNullThenTheLatestListWithoutChanging
 // and so would have opened only the text before the NUL.
 TEST_F(BridgeCommandsTest, AUrlHoldingNulIsRefusedAndNeverReachesTheOpener) {
   for (const std::string& url : {std::string("https://a\0b", 11), std::string("mailto:x@y.z\0", 13),
-                                std::string("https://rirozu.com/\0--help", 26)}) {
+                                 std::string("https://rirozu.com/\0--help", 26)}) {
     const auto answer = runJson(openExternal({{"url", url}}));
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.text, "Not allowed to open url " + url);
@@ -154,8 +155,7 @@ TEST_F(BridgeCommandsTest, ListenRefusesInvalidEventNamesWithTheExactText) {
   for (const char* name : {"url opened", "url.opened", "\u00fcrl", "a\nb", "x;y"}) {
     auto answer = runJson(listen(name));
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.text,
-              std::string("only alphanumeric, '-', '/', ':', '_' permitted for event names: ") + name);
+    EXPECT_EQ(answer.text, std::string("only alphanumeric, '-', '/', ':', '_' permitted for event names: ") + name);
   }
   EXPECT_EQ(listeners.size(), 0u);
 }
@@ -180,8 +180,7 @@ TEST_F(BridgeCommandsTest, BadInputIsRefusedClearlyAndChangesNothing) {
       {"window command", "{\"cmd\":\"set_size\",\"args\":{\"width\":1}}", "is not allowed"},
       {"missing url", "{\"cmd\":\"open_external\",\"args\":{}}", "missing argument `url`"},
       {"url not a text", "{\"cmd\":\"open_external\",\"args\":{\"url\":42}}", "argument `url`"},
-      {"with not a text", "{\"cmd\":\"open_external\",\"args\":{\"url\":\"https://x\",\"with\":1}}",
-       "argument `with`"},
+      {"with not a text", "{\"cmd\":\"open_external\",\"args\":{\"url\":\"https://x\",\"with\":1}}", "argument `with`"},
       {"listen without event", "{\"cmd\":\"listen\",\"args\":{\"target\":{\"kind\":\"Any\"},\"handler\":1}}",
        "argument `event`"},
       {"listen without target", "{\"cmd\":\"listen\",\"args\":{\"event\":\"url-opened\",\"handler\":1}}",

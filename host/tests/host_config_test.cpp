@@ -16,37 +16,37 @@ const AssetEntry kEntries[] = {{"/index.html", kSomeBytes, {}}};
 const AssetTable kTable{kEntries, {}};
 
 TEST(HostConfig, HoldsTheCompiledInSettings) {
-    const HostConfig config = makeHostConfig(kTable, kIcon, "https://rirozu.com");
-    EXPECT_EQ(config.productName, "Rirozu Control");
-    EXPECT_EQ(config.version, "0.1.4");
-    EXPECT_EQ(config.identifier, "com.rirozu.Control");
-    EXPECT_EQ(config.windowIconRgba.size(), 4096u);
+  const HostConfig config = makeHostConfig(kTable, kIcon, "https://rirozu.com");
+  EXPECT_EQ(config.productName, "Rirozu Control");
+  EXPECT_EQ(config.version, "0.1.4");
+  EXPECT_EQ(config.identifier, "com.rirozu.Control");
+  EXPECT_EQ(config.windowIconRgba.size(), 4096u);
 
-    const WindowConfig& w = config.mainWindow;
-    EXPECT_EQ(w.label, "main");
-    EXPECT_EQ(w.title, "Rirozu Control");
-    EXPECT_EQ(w.entryDocument, "index.html");
-    EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(1320, 840));
-    EXPECT_EQ(std::make_pair(w.minWidth, w.minHeight), std::make_pair(720, 620));
-    EXPECT_TRUE(w.centred);
+  const WindowConfig& w = config.mainWindow;
+  EXPECT_EQ(w.label, "main");
+  EXPECT_EQ(w.title, "Rirozu Control");
+  EXPECT_EQ(w.entryDocument, "index.html");
+  EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(1320, 840));
+  EXPECT_EQ(std::make_pair(w.minWidth, w.minHeight), std::make_pair(720, 620));
+  EXPECT_TRUE(w.centred);
 
-    EXPECT_TRUE(config.linkInterception);
-    EXPECT_EQ(config.urlScopePatterns, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
-    EXPECT_EQ(config.assetOrigin, "rirozu-app://localhost");
-    EXPECT_EQ(config.development.serverUrl(), "http://127.0.0.1:1420");
-    EXPECT_EQ(config.productionPolicy, productionPolicy("https://rirozu.com"));
-    EXPECT_EQ(config.developmentPolicy, developmentPolicy("https://rirozu.com", "127.0.0.1", 1420));
-    EXPECT_EQ(&config.activePolicy(false), &config.productionPolicy);
-    EXPECT_EQ(&config.activePolicy(true), &config.developmentPolicy);
-    EXPECT_EQ(config.assets, &kTable);
+  EXPECT_TRUE(config.linkInterception);
+  EXPECT_EQ(config.urlScopePatterns, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
+  EXPECT_EQ(config.assetOrigin, "rirozu-app://localhost");
+  EXPECT_EQ(config.development.serverUrl(), "http://127.0.0.1:1420");
+  EXPECT_EQ(config.productionPolicy, productionPolicy("https://rirozu.com"));
+  EXPECT_EQ(config.developmentPolicy, developmentPolicy("https://rirozu.com", "127.0.0.1", 1420));
+  EXPECT_EQ(&config.activePolicy(false), &config.productionPolicy);
+  EXPECT_EQ(&config.activePolicy(true), &config.developmentPolicy);
+  EXPECT_EQ(config.assets, &kTable);
 }
 
 TEST(HostConfig, RefusesWhatCannotServe) {
-    const AssetTable empty{};
-    const std::array<std::uint8_t, 16> smallIcon{};
-    EXPECT_THROW(makeHostConfig(empty, kIcon, "https://rirozu.com"), std::runtime_error);
-    EXPECT_THROW(makeHostConfig(kTable, smallIcon, "https://rirozu.com"), std::runtime_error);
-    EXPECT_THROW(makeHostConfig(kTable, kIcon, "rirozu.com"), std::runtime_error);
+  const AssetTable empty{};
+  const std::array<std::uint8_t, 16> smallIcon{};
+  EXPECT_THROW(makeHostConfig(empty, kIcon, "https://rirozu.com"), std::runtime_error);
+  EXPECT_THROW(makeHostConfig(kTable, smallIcon, "https://rirozu.com"), std::runtime_error);
+  EXPECT_THROW(makeHostConfig(kTable, kIcon, "rirozu.com"), std::runtime_error);
 }
 
 }  // namespace

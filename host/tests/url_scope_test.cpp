@@ -18,22 +18,16 @@ TEST_P(OpenerScope, MatchesWholeTextCaseSensitively) {
   EXPECT_EQ(isInOpenerScope(kOpenerScope, GetParam().url), GetParam().allowed) << GetParam().url;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OpenerScope,
-                         ::testing::Values(ScopeCase{"https://rirozu.com/login?x=1", true},
-                                           ScopeCase{"http://127.0.0.1:47821/", true},
-                                           ScopeCase{"mailto:team@rirozu.com", true},
-                                           ScopeCase{"tel:+4930123", true},
-                                           ScopeCase{"https://", true},  // "*" matches an empty rest
-                                           ScopeCase{"tel:", true},
-                                           ScopeCase{"HTTPS://rirozu.com", false},
-                                           ScopeCase{"Https://rirozu.com", false},
-                                           ScopeCase{"ftp://rirozu.com/file", false},
-                                           ScopeCase{"file:///etc/passwd", false},
-                                           ScopeCase{"javascript:alert(1)", false},
-                                           ScopeCase{" https://rirozu.com", false},
-                                           ScopeCase{"https:/rirozu.com", false},
-                                           ScopeCase{"tel", false},
-                                           ScopeCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenerScope,
+    ::testing::Values(ScopeCase{"https://rirozu.com/login?x=1", true}, ScopeCase{"http://127.0.0.1:47821/", true},
+                      ScopeCase{"mailto:team@rirozu.com", true}, ScopeCase{"tel:+4930123", true},
+                      ScopeCase{"https://", true},  // "*" matches an empty rest
+                      ScopeCase{"tel:", true}, ScopeCase{"HTTPS://rirozu.com", false},
+                      ScopeCase{"Https://rirozu.com", false}, ScopeCase{"ftp://rirozu.com/file", false},
+                      ScopeCase{"file:///etc/passwd", false}, ScopeCase{"javascript:alert(1)", false},
+                      ScopeCase{" https://rirozu.com", false}, ScopeCase{"https:/rirozu.com", false},
+                      ScopeCase{"tel", false}, ScopeCase{"", false}));
 
 struct PatternCase {
   const char* pattern;

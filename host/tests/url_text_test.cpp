@@ -28,14 +28,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WrittenOutUrl,
     ::testing::Values(UrlCase{"rirozu://auth/callback?code=a&state=b", "rirozu://auth/callback?code=a&state=b"},
                       // escapes stay exactly as sent: "%26" must not become a query separator, nor "%41" an "A"
-                      UrlCase{"RIROZU://auth/callback?code=a%2Bb&state=%26x%41%e4", "rirozu://auth/callback?code=a%2Bb&state=%26x%41%e4"},
+                      UrlCase{"RIROZU://auth/callback?code=a%2Bb&state=%26x%41%e4",
+                              "rirozu://auth/callback?code=a%2Bb&state=%26x%41%e4"},
                       UrlCase{"rirozu://auth/callback?code=100%&x=%zz", "rirozu://auth/callback?code=100%&x=%zz"},
                       // a byte that is not UTF-8 is percent-encoded, as browsers do
                       UrlCase{"rirozu://auth/callback?code=\x8b&state=s3", "rirozu://auth/callback?code=%8B&state=s3"},
-                      UrlCase{"rirozu://a/\xc3\x28\xed\xa0\x80\xf4\x90\x80\x80\xc0\xaf", "rirozu://a/%C3(%ED%A0%80%F4%90%80%80%C0%AF"},
+                      UrlCase{"rirozu://a/\xc3\x28\xed\xa0\x80\xf4\x90\x80\x80\xc0\xaf",
+                              "rirozu://a/%C3(%ED%A0%80%F4%90%80%80%C0%AF"},
                       UrlCase{"rirozu://a/\xe2\x82", "rirozu://a/%E2%82"},  // cut short
                       // raw UTF-8 is kept
-                      UrlCase{"rirozu://a/\xc3\xa4?q=\xe2\x82\xac#\xf0\x9f\x8d\x95", "rirozu://a/\xc3\xa4?q=\xe2\x82\xac#\xf0\x9f\x8d\x95"},
+                      UrlCase{"rirozu://a/\xc3\xa4?q=\xe2\x82\xac#\xf0\x9f\x8d\x95",
+                              "rirozu://a/\xc3\xa4?q=\xe2\x82\xac#\xf0\x9f\x8d\x95"},
                       // space, controls and NUL cannot stand raw in a URL
                       UrlCase{"rirozu://auth/callback?code=a b", "rirozu://auth/callback?code=a%20b"},
                       UrlCase{std::string("rirozu://a/\t\n\x7f\0x", 16), "rirozu://a/%09%0A%7F%00x"},

@@ -23,57 +23,57 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
 }
 
 std::string cspHash(std::string_view bytes) {
-    const rirozu::GlibPtr<GChecksum, &g_checksum_free> checksum(g_checksum_new(G_CHECKSUM_SHA256));
-    g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    guint8 digest[32];
-    gsize length = sizeof digest;
-    g_checksum_get_digest(checksum.get(), digest, &length);
-    const rirozu::GlibText base64(g_base64_encode(digest, length));
-    return "'sha256-" + std::string(base64.get()) + "'";
+  const rirozu::GlibPtr<GChecksum, &g_checksum_free> checksum(g_checksum_new(G_CHECKSUM_SHA256));
+  g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  guint8 digest[32];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(checksum.get(), digest, &length);
+  const rirozu::GlibText base64(g_base64_encode(digest, length));
+  return "'sha256-" + std::string(base64.get()) + "'";
 }
 
 std::string brotli(const std::string& bytes, bool text) {
-    size_t size = BrotliEncoderMaxCompressedSize(bytes.size());
-    if (size == 0) size = bytes.size() + 1024;
-    std::string out(size, '\0');
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC,
-                               bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &size,
-                               reinterpret_cast<uint8_t*>(out.data())))
-        throw std::runtime_error("brotli compression failed");
-    out.resize(size);
-    return out;
+  size_t size = BrotliEncoderMaxCompressedSize(bytes.size());
+  if (size == 0) size = bytes.size() + 1024;
+  std::string out(size, '\0');
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC,
+                             bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data())))
+    throw std::runtime_error("brotli compression failed");
+  out.resize(size);
+  return out;
 }
 
 std::string cppString(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\%03o", c);
-            out += buf;
-        }
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
     }
-    return out + "\"";
+  }
+  return out + "\"";
 }
 
 void writeBytes(std::ostream& out, const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        out << static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << ',';
-        if (i % 24 == 23) out << '\n';
-    }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    out << static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << ',';
+    if (i % 24 == 23) out << '\n';
+  }
 }
 
 bool endsWith(const std::string& s, std::string_view suffix) { return s.ends_with(suffix); }
@@ -81,70 +81,70 @@ bool endsWith(const std::string& s, std::string_view suffix) { return s.ends_wit
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::cerr << "usage: asset_embedder <page-build-dir> <output.cpp> [<size-report.txt>]\n";
-        return 2;
+  if (argc < 3 || argc > 4) {
+    std::cerr << "usage: asset_embedder <page-build-dir> <output.cpp> [<size-report.txt>]\n";
+    return 2;
+  }
+  try {
+    const fs::path root = argv[1];
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file()) files.push_back(entry.path());
     }
-    try {
-        const fs::path root = argv[1];
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (entry.is_regular_file()) files.push_back(entry.path());
-        }
-        std::sort(files.begin(), files.end());
-        if (files.empty()) throw std::runtime_error("no files in " + root.string());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) throw std::runtime_error("no files in " + root.string());
 
-        std::ostringstream out;
-        std::ostringstream report;
-        std::vector<std::string> scriptHashes;
-        out << "// Generated by asset_embedder from the page build; do not edit.\n"
-               "#include \"core/assets/embedded_assets.h\"\n\nnamespace rirozu {\nnamespace {\n\n";
-        std::vector<std::string> keys;
-        std::vector<size_t> inlineCounts;
-        size_t totalRaw = 0, totalCompressed = 0;
-        for (size_t i = 0; i < files.size(); ++i) {
-            const std::string key = "/" + fs::relative(files[i], root).generic_string();
-            const std::string bytes = readFile(files[i]);
-            const bool html = endsWith(key, ".html");
-            const bool text = html || endsWith(key, ".js") || endsWith(key, ".css") || endsWith(key, ".svg");
-            const std::string compressed = brotli(bytes, text);
-            out << "const unsigned char file" << i << "[] = {\n";
-            writeBytes(out, compressed);
-            out << "};\n";
-            std::vector<std::string> inlineHashes;
-            if (html) {
-                for (const std::string& script : rirozu::tools::inlineScripts(bytes)) inlineHashes.push_back(cspHash(script));
-            }
-            out << "const std::string_view inline" << i << "[] = {";
-            for (const auto& h : inlineHashes) out << cppString(h) << ", ";
-            // A zero-length array is not valid C++: keep one slot and expose an empty span.
-            if (inlineHashes.empty()) out << "\"\"";
-            out << "};\n\n";
-            if (endsWith(key, ".js")) scriptHashes.push_back(cspHash(bytes));
-            keys.push_back(key);
-            inlineCounts.push_back(inlineHashes.size());
-            totalRaw += bytes.size();
-            totalCompressed += compressed.size();
-            report << key << '\t' << bytes.size() << '\t' << compressed.size() << '\n';
-        }
-        out << "const AssetEntry entries[] = {\n";
-        for (size_t i = 0; i < keys.size(); ++i) {
-            out << "    {" << cppString(keys[i]) << ", {file" << i << ", sizeof file" << i << "}, {inline" << i << ", "
-                << inlineCounts[i] << "}},\n";
-        }
-        out << "};\n\nconst std::string_view scriptHashes[] = {";
-        for (const auto& h : scriptHashes) out << cppString(h) << ", ";
-        if (scriptHashes.empty()) out << "\"\"";
-        out << "};\n\n}  // namespace\n\nconst AssetTable& embeddedAssetTable() {\n"
-               "    static const AssetTable table{entries, {scriptHashes, "
-            << scriptHashes.size() << "}};\n    return table;\n}\n\n}  // namespace rirozu\n";
-        report << "total\t" << totalRaw << '\t' << totalCompressed << '\n';
-
-        std::ofstream(argv[2], std::ios::binary) << out.str();
-        if (argc == 4) std::ofstream(argv[3]) << report.str();
-    } catch (const std::exception& e) {
-        std::cerr << "asset_embedder: " << e.what() << '\n';
-        return 1;
+    std::ostringstream out;
+    std::ostringstream report;
+    std::vector<std::string> scriptHashes;
+    out << "// Generated by asset_embedder from the page build; do not edit.\n"
+           "#include \"core/assets/embedded_assets.h\"\n\nnamespace rirozu {\nnamespace {\n\n";
+    std::vector<std::string> keys;
+    std::vector<size_t> inlineCounts;
+    size_t totalRaw = 0, totalCompressed = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::string key = "/" + fs::relative(files[i], root).generic_string();
+      const std::string bytes = readFile(files[i]);
+      const bool html = endsWith(key, ".html");
+      const bool text = html || endsWith(key, ".js") || endsWith(key, ".css") || endsWith(key, ".svg");
+      const std::string compressed = brotli(bytes, text);
+      out << "const unsigned char file" << i << "[] = {\n";
+      writeBytes(out, compressed);
+      out << "};\n";
+      std::vector<std::string> inlineHashes;
+      if (html) {
+        for (const std::string& script : rirozu::tools::inlineScripts(bytes)) inlineHashes.push_back(cspHash(script));
+      }
+      out << "const std::string_view inline" << i << "[] = {";
+      for (const auto& h : inlineHashes) out << cppString(h) << ", ";
+      // A zero-length array is not valid C++: keep one slot and expose an empty span.
+      if (inlineHashes.empty()) out << "\"\"";
+      out << "};\n\n";
+      if (endsWith(key, ".js")) scriptHashes.push_back(cspHash(bytes));
+      keys.push_back(key);
+      inlineCounts.push_back(inlineHashes.size());
+      totalRaw += bytes.size();
+      totalCompressed += compressed.size();
+      report << key << '\t' << bytes.size() << '\t' << compressed.size() << '\n';
     }
-    return 0;
+    out << "const AssetEntry entries[] = {\n";
+    for (size_t i = 0; i < keys.size(); ++i) {
+      out << "    {" << cppString(keys[i]) << ", {file" << i << ", sizeof file" << i << "}, {inline" << i << ", "
+          << inlineCounts[i] << "}},\n";
+    }
+    out << "};\n\nconst std::string_view scriptHashes[] = {";
+    for (const auto& h : scriptHashes) out << cppString(h) << ", ";
+    if (scriptHashes.empty()) out << "\"\"";
+    out << "};\n\n}  // namespace\n\nconst AssetTable& embeddedAssetTable() {\n"
+           "    static const AssetTable table{entries, {scriptHashes, "
+        << scriptHashes.size() << "}};\n    return table;\n}\n\n}  // namespace rirozu\n";
+    report << "total\t" << totalRaw << '\t' << totalCompressed << '\n';
+
+    std::ofstream(argv[2], std::ios::binary) << out.str();
+    if (argc == 4) std::ofstream(argv[3]) << report.str();
+  } catch (const std::exception& e) {
+    std::cerr << "asset_embedder: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
 }

@@ -34,13 +34,16 @@ DemoProject trattoria() {
                         Json::array({item("Minestrone", "Gemüsesuppe mit Parmesan", 6.5),
                                      item("Risotto ai funghi", "Steinpilze, Thymian", 14.9),
                                      item("Tiramisù", "hausgemacht", 5)}))},
-        {"monthly", menu("Monatskarte Dezember", "2026-12-01",
-                         Json::array({item("Ossobuco", "mit Safranrisotto", 24.5),
-                                      item("Panna cotta", "Beerenragout", 6.2)}))}}},
-      {"contact_info", {{"phone", "+49 30 1234567"}, {"email", "ciao@trattoria-sole.example"},
-                        {"address", "Sonnenallee 12, 12045 Berlin"}}},
-      {"website_copy", {{"headline", "Echte italienische Küche in Neukölln"},
-                        {"intro", "Seit 1998 kochen wir mit Zutaten vom Markt."}}},
+        {"monthly",
+         menu("Monatskarte Dezember", "2026-12-01",
+              Json::array({item("Ossobuco", "mit Safranrisotto", 24.5), item("Panna cotta", "Beerenragout", 6.2)}))}}},
+      {"contact_info",
+       {{"phone", "+49 30 1234567"},
+        {"email", "ciao@trattoria-sole.example"},
+        {"address", "Sonnenallee 12, 12045 Berlin"}}},
+      {"website_copy",
+       {{"headline", "Echte italienische Küche in Neukölln"},
+        {"intro", "Seit 1998 kochen wir mit Zutaten vom Markt."}}},
   };
   return p;
 }
@@ -59,7 +62,8 @@ DemoProject alpenblick() {
   };
   p.content = {
       {"restaurant_menus",
-       {{"weekly", menu("Wochenkarte", "2026-12-14", Json::array({item("Kaiserschmarrn", "mit Zwetschgenröster", 11.8)}))}}},
+       {{"weekly",
+         menu("Wochenkarte", "2026-12-14", Json::array({item("Kaiserschmarrn", "mit Zwetschgenröster", 11.8)}))}}},
       {"business_hours", {{"monday", "closed"}, {"tuesday_to_sunday", "08:00–18:00"}}},
   };
   return p;
@@ -102,7 +106,9 @@ DemoProject weinstube() {
       {"permissions",
        {{"allowedModules", {"restaurant_menus", "business_hours", "contact_info"}},
         {"allowedActions",
-         {{"restaurant_menus", {"weekly", "monthly"}}, {"business_hours", Json::array()}, {"contact_info", {"update"}}}}}},
+         {{"restaurant_menus", {"weekly", "monthly"}},
+          {"business_hours", Json::array()},
+          {"contact_info", {"update"}}}}}},
       {"subscription", {{"status", "active"}, {"canPublish", true}, {"readOnly", false}}},
       {"menuQuota", {{"weekly", {{"remaining", 0}}}, {"monthly", {{"remaining", 2}}}}},
       {"integrations", {{"mailerlite", mailerLite(true, false, true, "••••a1b2")}}},
@@ -110,7 +116,8 @@ DemoProject weinstube() {
   p.content = {
       {"restaurant_menus",
        {{"weekly", menu("Wochenkarte", "2026-12-14", Json::array({item("Flammkuchen", "Speck, Zwiebeln", 9.5)}))},
-        {"monthly", menu("Dezemberkarte", "2026-12-01", Json::array({item("Rehragout", "Spätzle, Preiselbeeren", 21)}))}}},
+        {"monthly",
+         menu("Dezemberkarte", "2026-12-01", Json::array({item("Rehragout", "Spätzle, Preiselbeeren", 21)}))}}},
       {"business_hours", {{"wednesday_to_saturday", "17:00–23:00"}}},
       {"contact_info", {{"phone", "+49 6221 987654"}, {"email", "wein@markt.example"}}},
   };
@@ -121,7 +128,9 @@ DemoProject weinstube() {
 
 std::vector<DemoAccount> demoAccounts() {
   return {
-      {"demo", "Mara Keller", "mara.keller@rirozu-demo.example",
+      {"demo",
+       "Mara Keller",
+       "mara.keller@rirozu-demo.example",
        {trattoria(), alpenblick(), morgenrot(), studioNord(), weinstube()}},
       {"empty", "Jonas Brandt", "jonas.brandt@rirozu-demo.example", {}},
   };

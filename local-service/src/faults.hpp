@@ -4,8 +4,8 @@
 
 #include <mutex>
 #include <optional>
-#include <variant>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace rirozu::local {

@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
     // The launcher keeps our stdin open; when it dies, so do we.
     std::thread([&service] {
       char buf[256];
-      while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
-      }
+      while (std::fread(buf, 1, sizeof buf, stdin) > 0) {}
       service.stop();
     }).detach();
   }

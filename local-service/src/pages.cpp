@@ -6,7 +6,8 @@ namespace {
 std::string document(const std::string& locale, const std::string& title, const std::string& body) {
   return "<!doctype html>\n<html lang=\"" + escapeHtml(locale) +
          "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"
-         "<title>" + escapeHtml(title) +
+         "<title>" +
+         escapeHtml(title) +
          "</title><style>body{font-family:system-ui,sans-serif;max-width:34rem;margin:3rem auto;padding:0 1rem;"
          "color:#1d2530}fieldset{border:1px solid #ccd;border-radius:8px;padding:1rem}label{display:block;"
          "margin:.4rem 0}button{font:inherit;padding:.5rem 1rem;margin:1rem .5rem 0 0}</style></head><body>" +
@@ -37,13 +38,13 @@ std::string escapeHtml(const std::string& text) {
 
 std::string loginPage(const LoginRequest& r, const std::vector<AccountSummary>& accounts) {
   const bool de = r.locale == "de";
-  std::string body = "<h1>" + std::string(de ? "Bei Rirozu anmelden" : "Sign in to Rirozu") + "</h1><p>" +
-                     (de ? "Lokaler Demo-Dienst. Wählen Sie ein Demo-Konto."
-                         : "Local demo service. Choose a demo account.") +
-                     "</p><form method=\"post\" action=\"/" + escapeHtml(r.locale) + "/login\">" +
-                     hidden("callback", r.callback) + hidden("state", r.state) +
-                     hidden("codeChallenge", r.codeChallenge) + hidden("codeChallengeMethod", r.codeChallengeMethod) +
-                     "<fieldset><legend>" + (de ? "Demo-Konto" : "Demo account") + "</legend>";
+  std::string body =
+      "<h1>" + std::string(de ? "Bei Rirozu anmelden" : "Sign in to Rirozu") + "</h1><p>" +
+      (de ? "Lokaler Demo-Dienst. Wählen Sie ein Demo-Konto." : "Local demo service. Choose a demo account.") +
+      "</p><form method=\"post\" action=\"/" + escapeHtml(r.locale) + "/login\">" + hidden("callback", r.callback) +
+      hidden("state", r.state) + hidden("codeChallenge", r.codeChallenge) +
+      hidden("codeChallengeMethod", r.codeChallengeMethod) + "<fieldset><legend>" +
+      (de ? "Demo-Konto" : "Demo account") + "</legend>";
   bool first = true;
   for (const auto& a : accounts) {
     body += "<label><input type=\"radio\" name=\"account\" value=\"" + escapeHtml(a.key) + "\"" +

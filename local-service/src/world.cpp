@@ -79,12 +79,13 @@ Json menuFromText(const std::string& menuType, const std::string& text) {
     }
   }
   if (items.empty()) {
-    items = menuType == "monthly"
-                ? Json::array({Json{{"name", "Gänsekeule"}, {"description", "Rotkohl, Klöße"}, {"price", 23.5}},
-                               Json{{"name", "Bratapfel"}, {"description", "Vanillesauce"}, {"price", 7}}})
-                : Json::array({Json{{"name", "Kürbissuppe"}, {"description", "Kürbiskernöl"}, {"price", 6.9}},
-                               Json{{"name", "Spaghetti al limone"}, {"description", "Zitrone, Parmesan"}, {"price", 12.5}},
-                               Json{{"name", "Affogato"}, {"description", "Espresso, Vanilleeis"}, {"price", 4.8}}});
+    items =
+        menuType == "monthly"
+            ? Json::array({Json{{"name", "Gänsekeule"}, {"description", "Rotkohl, Klöße"}, {"price", 23.5}},
+                           Json{{"name", "Bratapfel"}, {"description", "Vanillesauce"}, {"price", 7}}})
+            : Json::array({Json{{"name", "Kürbissuppe"}, {"description", "Kürbiskernöl"}, {"price", 6.9}},
+                           Json{{"name", "Spaghetti al limone"}, {"description", "Zitrone, Parmesan"}, {"price", 12.5}},
+                           Json{{"name", "Affogato"}, {"description", "Espresso, Vanilleeis"}, {"price", 4.8}}});
   }
   return {{"title", menuType == "monthly" ? "Monatskarte Januar" : "Wochenkarte"},
           {"validFrom", menuType == "monthly" ? "2027-01-01" : "2026-12-21"},
@@ -357,9 +358,8 @@ Json World::draftJson(const std::string& idKey, const Draft& d, const std::strin
   const std::string status = statusOf(d);
   const bool built = status == "pending_approval" || status == "published" || status == "approved" ||
                      status == "rejected" || status == "needs_review";
-  Json out{{"id", d.id},           {"projectId", d.projectId}, {"moduleId", d.moduleId},
-           {"action", d.action},   {"prompt", d.prompt},       {"status", status},
-           {"currentContent", d.current}};
+  Json out{{"id", d.id},         {"projectId", d.projectId}, {"moduleId", d.moduleId},     {"action", d.action},
+           {"prompt", d.prompt}, {"status", status},         {"currentContent", d.current}};
   if (built) {
     out["proposedContent"] = d.proposed;
     out["diff"] = d.withDiff ? diffOf(d.current, d.proposed) : Json::array();
@@ -436,8 +436,8 @@ void World::setDraftStepMs(int ms) {
 }
 
 Reply World::patchProject(const Json& body) {
-  if (!body.is_object() || !body.contains("projectId") || !isIdentifier(body["projectId"]) ||
-      !body.contains("patch") || !body["patch"].is_object())
+  if (!body.is_object() || !body.contains("projectId") || !isIdentifier(body["projectId"]) || !body.contains("patch") ||
+      !body["patch"].is_object())
     return errorReply(400, "invalid_request", "Expected {account?, projectId, patch: {...}}.");
   const std::string account = body.value("account", std::string(kDefaultAccount));
   std::lock_guard lock(mutex_);
@@ -455,7 +455,8 @@ Reply World::patchDraft(const Json& body) {
   std::lock_guard lock(mutex_);
   const auto it = drafts_.find(*idText(body["draftId"]));
   if (it == drafts_.end()) return errorReply(404, "not_found", "No such draft.");
-  if (body.contains("status") && body["status"].is_string()) it->second.forcedStatus = body["status"].get<std::string>();
+  if (body.contains("status") && body["status"].is_string())
+    it->second.forcedStatus = body["status"].get<std::string>();
   if (body.contains("error")) {
     if (body["error"].is_string())
       it->second.error = body["error"].get<std::string>();

@@ -33,8 +33,9 @@ class LocalServiceTest : public ::testing::Test {
   void TearDown() override { service_->stop(); }
 
   // Submits the login form; the Location of the redirect.
-  std::string authorize(const std::string& state, const std::string& challenge, const std::string& decision = "approve") {
-    httplib::Params form{{"callback", kCallback},       {"state", state},          {"codeChallenge", challenge},
+  std::string authorize(const std::string& state, const std::string& challenge,
+                        const std::string& decision = "approve") {
+    httplib::Params form{{"callback", kCallback},         {"state", state},       {"codeChallenge", challenge},
                          {"codeChallengeMethod", "S256"}, {"decision", decision}, {"account", "demo"}};
     auto res = client_->Post("/en/login", form);
     EXPECT_TRUE(res);
@@ -65,9 +66,7 @@ class LocalServiceTest : public ::testing::Test {
 
   httplib::Headers auth(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
-  httplib::Result get(const std::string& path, const std::string& token) {
-    return client_->Get(path, auth(token));
-  }
+  httplib::Result get(const std::string& path, const std::string& token) { return client_->Get(path, auth(token)); }
 
   httplib::Result post(const std::string& path, const std::string& token, const Json& body) {
     return client_->Post(path, auth(token), body.dump(), "application/json");
@@ -160,20 +159,21 @@ TEST_F(LocalServiceTest, ExchangeRefusesMismatches) {
   };
   for (const auto& c : cases) {
     const std::string location = authorize("5ca1ab1e", challengeOf(kVerifier));
-    Json body{{"code", param(location, "code")}, {"state", "5ca1ab1e"}, {"codeVerifier", kVerifier}, {"callback", kCallback}};
+    Json body{
+        {"code", param(location, "code")}, {"state", "5ca1ab1e"}, {"codeVerifier", kVerifier}, {"callback", kCallback}};
     c.spoil(body);
     auto res = exchange(body);
     ASSERT_TRUE(res) << c.name;
     EXPECT_EQ(res->status, 400) << c.name;
     EXPECT_TRUE(Json::parse(res->body)["error"].is_string()) << c.name;
     // A refused attempt spends the code, so the right verifier cannot follow a wrong one.
-    Json retry{{"code", param(location, "code")}, {"state", "5ca1ab1e"}, {"codeVerifier", kVerifier}, {"callback", kCallback}};
+    Json retry{
+        {"code", param(location, "code")}, {"state", "5ca1ab1e"}, {"codeVerifier", kVerifier}, {"callback", kCallback}};
     auto second = exchange(retry);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->status, c.spendsCode ? 400 : 200) << c.name;
   }
 }
-
 
 TEST_F(LocalServiceTest, LoginPageChecksItsParametersAndEscapesThem) {
   const std::string challenge = challengeOf(kVerifier);
@@ -181,12 +181,14 @@ TEST_F(LocalServiceTest, LoginPageChecksItsParametersAndEscapesThem) {
     std::string query;
     int status;
   };
-  const std::string good = "callback=rirozu%3A%2F%2Fauth%2Fcallback&codeChallengeMethod=S256&codeChallenge=" + challenge;
+  const std::string good =
+      "callback=rirozu%3A%2F%2Fauth%2Fcallback&codeChallengeMethod=S256&codeChallenge=" + challenge;
   const std::vector<Case> cases = {
       {"desktop=1&" + good + "&state=abc", 200},
       {good, 400},  // no state
       {"callback=https%3A%2F%2Fevil.example%2F&codeChallengeMethod=S256&codeChallenge=" + challenge + "&state=a", 400},
-      {"callback=rirozu%3A%2F%2Fauth%2Fcallback&codeChallengeMethod=plain&codeChallenge=" + challenge + "&state=a", 400},
+      {"callback=rirozu%3A%2F%2Fauth%2Fcallback&codeChallengeMethod=plain&codeChallenge=" + challenge + "&state=a",
+       400},
       {"callback=rirozu%3A%2F%2Fauth%2Fcallback&codeChallengeMethod=S256&codeChallenge=short&state=a", 400},
   };
   for (const auto& c : cases) {
@@ -255,7 +257,8 @@ TEST_F(LocalServiceTest, ProjectsCoverSubscriptionStatesAndIdentifierKinds) {
     numberId |= p["id"].is_number();
     statuses.push_back(p.contains("subscription") ? p["subscription"]["status"].get<std::string>() : "(none)");
     if (p.contains("integrations") && p["integrations"].contains("mailerlite"))
-      mailerLiteStates.emplace_back(p["integrations"]["mailerlite"]["connected"], p["integrations"]["mailerlite"]["locked"]);
+      mailerLiteStates.emplace_back(p["integrations"]["mailerlite"]["connected"],
+                                    p["integrations"]["mailerlite"]["locked"]);
   }
   EXPECT_TRUE(stringId && numberId);
   for (const char* s : {"active", "past_due", "canceled", "(none)"})
@@ -335,12 +338,14 @@ TEST_F(LocalServiceTest, SubscriptionPermissionAndQuotaRefusals) {
   const std::string t = token();
   control("draft-step", {{"ms", 0}});
 
-  expectJsonError(post("/api/desktop-control/drafts", t,
-                       {{"projectId", "alpen-7"}, {"moduleId", "restaurant_menus"}, {"action", "weekly"}, {"prompt", "x"}}),
-                  402, "past_due project");
-  expectJsonError(post("/api/desktop-control/drafts", t,
-                       {{"projectId", "studio/42"}, {"moduleId", "website_copy"}, {"action", "update"}, {"prompt", "x"}}),
-                  402, "project without subscription");
+  expectJsonError(
+      post("/api/desktop-control/drafts", t,
+           {{"projectId", "alpen-7"}, {"moduleId", "restaurant_menus"}, {"action", "weekly"}, {"prompt", "x"}}),
+      402, "past_due project");
+  expectJsonError(
+      post("/api/desktop-control/drafts", t,
+           {{"projectId", "studio/42"}, {"moduleId", "website_copy"}, {"action", "update"}, {"prompt", "x"}}),
+      402, "project without subscription");
   expectJsonError(post("/api/desktop-control/drafts", t,
                        {{"projectId", 505}, {"moduleId", "business_hours"}, {"action", "update"}, {"prompt", "x"}}),
                   403, "module with an empty action list");
@@ -358,8 +363,11 @@ TEST_F(LocalServiceTest, SubscriptionPermissionAndQuotaRefusals) {
   const std::vector<Case> cases = {
       {"subscription lapsed", 101, "weekly", {{"subscription", {{"status", "past_due"}, {"canPublish", false}}}}, 402},
       {"read-only", 101, "weekly", {{"subscription", {{"canPublish", true}, {"readOnly", true}}}}, 402},
-      {"permission withdrawn", 101, "weekly",
-       {{"permissions", {{"allowedActions", {{"restaurant_menus", {"monthly"}}}}}}}, 403},
+      {"permission withdrawn",
+       101,
+       "weekly",
+       {{"permissions", {{"allowedActions", {{"restaurant_menus", {"monthly"}}}}}}},
+       403},
       {"quota used up", 505, "weekly", Json::object(), 409},
   };
   for (const auto& c : cases) {
@@ -403,13 +411,19 @@ TEST_F(LocalServiceTest, MenuUploadAcceptsImagesAndRefusesEverythingElse) {
       {"oversized image", form(png + std::string(8 * 1024 * 1024, 'x'), "image/png"), 413},
       {"unknown menu type", form(png, "image/png", "daily"), 422},
       {"no image", {{"projectId", "101", "", ""}, {"menuType", "weekly", "", ""}}, 422},
-      {"image sent as a text field", {{"projectId", "101", "", ""}, {"menuType", "weekly", "", ""}, {"image", png, "", ""}}, 422},
-      {"canceled project", {{"projectId", "303", "", ""}, {"menuType", "weekly", "", ""}, {"image", png, "m.png", "image/png"}}, 402},
+      {"image sent as a text field",
+       {{"projectId", "101", "", ""}, {"menuType", "weekly", "", ""}, {"image", png, "", ""}},
+       422},
+      {"canceled project",
+       {{"projectId", "303", "", ""}, {"menuType", "weekly", "", ""}, {"image", png, "m.png", "image/png"}},
+       402},
   };
-  for (const auto& c : cases) expectJsonError(client_->Post("/api/client-control/menu-ai", auth(t), c.items), c.status, c.label);
+  for (const auto& c : cases)
+    expectJsonError(client_->Post("/api/client-control/menu-ai", auth(t), c.items), c.status, c.label);
 
   expectJsonError(post("/api/client-control/menu-ai", t, {{"projectId", 101}}), 415, "JSON instead of a form");
-  expectJsonError(client_->Post("/api/client-control/menu-ai", auth(t), "--XX\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nno end",
+  expectJsonError(client_->Post("/api/client-control/menu-ai", auth(t),
+                                "--XX\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nno end",
                                 "multipart/form-data; boundary=XX"),
                   400, "unterminated multipart");
 }
@@ -427,15 +441,20 @@ TEST_F(LocalServiceTest, MalformedRequestsGetClearJsonErrors) {
   const std::vector<Case> cases = {
       {"broken JSON", drafts, "{\"projectId\": ", "application/json", 400},
       {"array body", drafts, "[]", "application/json", 400},
-      {"projectId of the wrong type", drafts, R"({"projectId":true,"moduleId":"website_copy","action":"update","prompt":"x"})", "application/json", 422},
-      {"prompt of the wrong type", drafts, R"({"projectId":101,"moduleId":"website_copy","action":"update","prompt":7})", "application/json", 422},
-      {"blank prompt", drafts, R"({"projectId":101,"moduleId":"website_copy","action":"update","prompt":"  "})", "application/json", 422},
-      {"unknown project", drafts, R"({"projectId":"nope","moduleId":"website_copy","action":"update","prompt":"x"})", "application/json", 404},
+      {"projectId of the wrong type", drafts,
+       R"({"projectId":true,"moduleId":"website_copy","action":"update","prompt":"x"})", "application/json", 422},
+      {"prompt of the wrong type", drafts,
+       R"({"projectId":101,"moduleId":"website_copy","action":"update","prompt":7})", "application/json", 422},
+      {"blank prompt", drafts, R"({"projectId":101,"moduleId":"website_copy","action":"update","prompt":"  "})",
+       "application/json", 422},
+      {"unknown project", drafts, R"({"projectId":"nope","moduleId":"website_copy","action":"update","prompt":"x"})",
+       "application/json", 404},
       {"text body", drafts, "projectId=101", "text/plain", 415},
       {"oversized JSON", drafts, "\"" + std::string(70 * 1024, 'a') + "\"", "application/json", 413},
       {"publish of an unknown draft", drafts + "/424242/publish", "{}", "application/json", 404},
       {"publish body not an object", drafts + "/424242/publish", "[1]", "application/json", 400},
-      {"mailerlite key of the wrong type", "/api/desktop-control/integrations/mailerlite", R"({"projectId":101,"apiKey":5})", "application/json", 422},
+      {"mailerlite key of the wrong type", "/api/desktop-control/integrations/mailerlite",
+       R"({"projectId":101,"apiKey":5})", "application/json", 422},
   };
   for (const auto& c : cases) expectJsonError(client_->Post(c.path, auth(t), c.body, c.contentType), c.status, c.label);
 
@@ -460,7 +479,8 @@ TEST_F(LocalServiceTest, MailerLiteConnectStoresOnlyAHint) {
   expectJsonError(post(path, t, {{"projectId", 101}, {"apiKey", "short"}}), 422, "short key");
   expectJsonError(post(path, t, {{"projectId", 101}, {"apiKey", "   "}}), 422, "blank key");
   expectJsonError(post(path, t, {{"projectId", "alpen-7"}, {"apiKey", "mlk_live_0123456789abcd"}}), 402, "locked");
-  expectJsonError(post(path, t, {{"projectId", "studio/42"}, {"apiKey", "mlk_live_0123456789abcd"}}), 403, "not offered");
+  expectJsonError(post(path, t, {{"projectId", "studio/42"}, {"apiKey", "mlk_live_0123456789abcd"}}), 403,
+                  "not offered");
 }
 
 TEST_F(LocalServiceTest, CorsAllowsTheAppAndLoopbackOriginsOnly) {
@@ -470,8 +490,9 @@ TEST_F(LocalServiceTest, CorsAllowsTheAppAndLoopbackOriginsOnly) {
     bool allowed;
   };
   const std::vector<Case> cases = {
-      {"rirozu-app://localhost", true},     {"http://127.0.0.1:4173", true}, {"http://localhost:5173", true},
-      {"http://localhost", true},           {"https://evil.example", false}, {"http://127.0.0.1.evil.example", false},
+      {"rirozu-app://localhost", true},       {"http://127.0.0.1:4173", true},
+      {"http://localhost:5173", true},        {"http://localhost", true},
+      {"https://evil.example", false},        {"http://127.0.0.1.evil.example", false},
       {"rirozu-app://localhost.evil", false}, {"null", false},
   };
   for (const auto& c : cases) {
@@ -489,7 +510,8 @@ TEST_F(LocalServiceTest, CorsAllowsTheAppAndLoopbackOriginsOnly) {
     }
     // Success and error answers alike carry the header, or the page could not read the status.
     for (const std::string& token : {t, std::string("wrong")}) {
-      auto res = client_->Get("/api/desktop-control/projects", {{"Origin", c.origin}, {"Authorization", "Bearer " + token}});
+      auto res =
+          client_->Get("/api/desktop-control/projects", {{"Origin", c.origin}, {"Authorization", "Bearer " + token}});
       ASSERT_TRUE(res);
       EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "") << c.origin;
     }
@@ -504,10 +526,17 @@ TEST_F(LocalServiceTest, CorsAllowsTheAppAndLoopbackOriginsOnly) {
 
 TEST_F(LocalServiceTest, FaultsReplaceDelayAndExpire) {
   const std::string t = token();
-  control("fault", {{"method", "GET"}, {"path", "/api/desktop-control/drafts/a%2Fb"}, {"status", 422},
-                    {"body", "{\"error\":{\"nested\":true},\"message\":\"short\"}"}, {"times", 2}});
-  control("fault", {{"path", "/api/desktop-control/projects"}, {"status", 500}, {"body", ""},
-                    {"contentType", "application/problem+json"}, {"cors", false}, {"times", 1}});
+  control("fault", {{"method", "GET"},
+                    {"path", "/api/desktop-control/drafts/a%2Fb"},
+                    {"status", 422},
+                    {"body", "{\"error\":{\"nested\":true},\"message\":\"short\"}"},
+                    {"times", 2}});
+  control("fault", {{"path", "/api/desktop-control/projects"},
+                    {"status", 500},
+                    {"body", ""},
+                    {"contentType", "application/problem+json"},
+                    {"cors", false},
+                    {"times", 1}});
   control("fault", {{"method", "POST"}, {"path", "/api/desktop-control/drafts/*/publish"}, {"delayMs", 150}});
 
   for (int i = 0; i < 2; ++i) {
@@ -518,7 +547,8 @@ TEST_F(LocalServiceTest, FaultsReplaceDelayAndExpire) {
   }
   expectJsonError(get("/api/desktop-control/drafts/a%2Fb", t), 404, "fault used up");
 
-  auto problem = client_->Get("/api/desktop-control/projects", {{"Origin", "http://localhost"}, {"Authorization", "Bearer " + t}});
+  auto problem =
+      client_->Get("/api/desktop-control/projects", {{"Origin", "http://localhost"}, {"Authorization", "Bearer " + t}});
   ASSERT_TRUE(problem);
   EXPECT_EQ(problem->status, 500);
   EXPECT_EQ(problem->body, "");
@@ -555,8 +585,12 @@ TEST_F(LocalServiceTest, HoldsTwoHundredConcurrentClients) {
       while (waiting > 0) std::this_thread::yield();
       const bool write = i % 4 == 0;
       auto res = write ? client.Post("/api/desktop-control/drafts", auth(t),
-                                     Json{{"projectId", 101}, {"moduleId", "website_copy"}, {"action", "update"},
-                                          {"prompt", "Load " + std::to_string(i)}}.dump(), "application/json")
+                                     Json{{"projectId", 101},
+                                          {"moduleId", "website_copy"},
+                                          {"action", "update"},
+                                          {"prompt", "Load " + std::to_string(i)}}
+                                         .dump(),
+                                     "application/json")
                        : client.Get("/api/desktop-control/projects", auth(t));
       if (res && res->status == (write ? 201 : 200)) ++ok;
     });

@@ -38,6 +38,11 @@ describe("ApiError", () => {
     expect(error).toBeInstanceOf(Error);
     expect(error.name).toBe("ApiError");
     expect(String(error)).toBe("ApiError: Network request failed.");
-    expect([error.message, error.status, error.code, error.details]).toEqual(["Network request failed.", 0, "network", cause]);
+    expect([error.message, error.status, error.code, error.details]).toEqual([
+      "Network request failed.",
+      0,
+      "network",
+      cause,
+    ]);
   });
 });

@@ -38,9 +38,8 @@ export function messageFromBody(body: unknown, fallback: string): string {
   if (typeof body !== "object" || body === null) return fallback;
   const record = body as Record<string, unknown>;
   const error = Object.hasOwn(record, "error") ? record.error : undefined;
-  const taken = error === undefined || error === null
-    ? (Object.hasOwn(record, "message") ? record.message : undefined)
-    : error;
+  const taken =
+    error === undefined || error === null ? (Object.hasOwn(record, "message") ? record.message : undefined) : error;
   // String length counts UTF-16 code units.
   return typeof taken === "string" && taken.length < MAX_SERVICE_MESSAGE_UNITS ? taken : fallback;
 }

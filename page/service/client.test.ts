@@ -82,7 +82,11 @@ describe("requests as sent", () => {
 
   it("the exchange never sends the held token and posts its members in order", async () => {
     client.setAccessToken("held-token");
-    await service.fault({ path: "/api/desktop-control/auth/exchange", status: 200, body: { accessToken: "new", user: { name: "A" } } });
+    await service.fault({
+      path: "/api/desktop-control/auth/exchange",
+      status: 200,
+      body: { accessToken: "new", user: { name: "A" } },
+    });
     const result = await client.exchangeAuthCode("c0de", "5tate", "verifier-x");
     expect(result).toEqual({ accessToken: "new", user: { name: "A" } });
     expect(client.token).toBe("held-token"); // the client never sets the token by itself
@@ -90,7 +94,9 @@ describe("requests as sent", () => {
     expect(request.method).toBe("POST");
     expect(request.headers.authorization).toBeUndefined();
     expect(request.headers["content-type"]).toBe("application/json");
-    expect(request.body).toBe('{"code":"c0de","state":"5tate","codeVerifier":"verifier-x","callback":"rirozu://auth/callback"}');
+    expect(request.body).toBe(
+      '{"code":"c0de","state":"5tate","codeVerifier":"verifier-x","callback":"rirozu://auth/callback"}',
+    );
   });
 
   it("a 401 from the exchange is unauthenticated too", async () => {
@@ -100,10 +106,24 @@ describe("requests as sent", () => {
   });
 
   it.each([
-    ["without proposed content", undefined, '{"projectId":101,"moduleId":"website_copy","action":"update","prompt":"New slogan"}'],
-    ["with proposed content last", { title: "Menü", items: [] }, '{"projectId":101,"moduleId":"website_copy","action":"update","prompt":"New slogan","proposedContent":{"title":"Menü","items":[]}}'],
+    [
+      "without proposed content",
+      undefined,
+      '{"projectId":101,"moduleId":"website_copy","action":"update","prompt":"New slogan"}',
+    ],
+    [
+      "with proposed content last",
+      { title: "Menü", items: [] },
+      '{"projectId":101,"moduleId":"website_copy","action":"update","prompt":"New slogan","proposedContent":{"title":"Menü","items":[]}}',
+    ],
   ])("a draft request %s", async (_name, proposedContent, body) => {
-    await client.createDraft({ projectId: 101, moduleId: "website_copy", action: "update", prompt: "New slogan", proposedContent });
+    await client.createDraft({
+      projectId: 101,
+      moduleId: "website_copy",
+      action: "update",
+      prompt: "New slogan",
+      proposedContent,
+    });
     const request = await onlyRequest();
     expect(request.target).toBe("/api/desktop-control/drafts");
     expect(request.headers["content-type"]).toBe("application/json");
@@ -111,13 +131,22 @@ describe("requests as sent", () => {
   });
 
   it("publishes with exactly {} and then reads the draft", async () => {
-    const created = await client.createDraft({ projectId: 101, moduleId: "website_copy", action: "update", prompt: "Slogan: Sole!" });
+    const created = await client.createDraft({
+      projectId: 101,
+      moduleId: "website_copy",
+      action: "update",
+      prompt: "Slogan: Sole!",
+    });
     await service.setDraft(created.id, { status: "pending_approval" });
     await service.clearRequests();
     const published = await client.publishDraft(created.id);
     expect(published.status).toBe("published");
     const [publish, read] = await service.requests();
-    expect(publish).toMatchObject({ method: "POST", target: `/api/desktop-control/drafts/${created.id}/publish`, body: "{}" });
+    expect(publish).toMatchObject({
+      method: "POST",
+      target: `/api/desktop-control/drafts/${created.id}/publish`,
+      body: "{}",
+    });
     expect(publish.headers["content-type"]).toBe("application/json");
     expect(publish.headers.authorization).toMatch(/^Bearer ./);
     expect(read).toMatchObject({ method: "GET", target: `/api/desktop-control/drafts/${created.id}` });
@@ -129,7 +158,12 @@ describe("requests as sent", () => {
     ["the unreserved marks stand as they are", "A-z_0.9!~*'()", "A-z_0.9!~*'()"],
     ["a number in decimal", 7001, "7001"],
   ])("identifiers in paths: %s", async (_name, id, segment) => {
-    await service.fault({ method: "GET", path: "/api/desktop-control/drafts/*", status: 200, body: { draft: { status: "queued" } } });
+    await service.fault({
+      method: "GET",
+      path: "/api/desktop-control/drafts/*",
+      status: 200,
+      body: { draft: { status: "queued" } },
+    });
     await client.getDraft(id as string);
     expect((await onlyRequest()).target).toBe(`/api/desktop-control/drafts/${segment}`);
   });
@@ -137,8 +171,16 @@ describe("requests as sent", () => {
   it("sends the menu photo as multipart parts in order, leaving Content-Type to the platform", async () => {
     const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d, 0x49, 0x48, 0x44, 0x52]);
     const image = new File([png], "Wochenkarte März.png", { type: "image/png" });
-    const menu = await client.prepareRestaurantMenu({ projectId: 101, menuType: "weekly", sourceText: "Suppe 5,50", image });
-    expect(menu).toMatchObject({ menuType: "weekly", source: { fileName: "Wochenkarte März.png", mediaType: "image/png" } });
+    const menu = await client.prepareRestaurantMenu({
+      projectId: 101,
+      menuType: "weekly",
+      sourceText: "Suppe 5,50",
+      image,
+    });
+    expect(menu).toMatchObject({
+      menuType: "weekly",
+      source: { fileName: "Wochenkarte März.png", mediaType: "image/png" },
+    });
     const request = await onlyRequest();
     expect(request.target).toBe("/api/client-control/menu-ai");
     expect(request.headers["content-type"]).toMatch(/^multipart\/form-data; boundary=\S+$/);
@@ -164,14 +206,32 @@ describe("failures", () => {
     ["error text of 239 units is shown", 500, { error: long(239) }, undefined, long(239)],
     ["error text of 240 units gives way", 500, { error: long(240) }, undefined, "Request failed (500)."],
     ["message when error is absent", 422, { message: "Prompt too long." }, undefined, "Prompt too long."],
-    ["message when error is null", 409, { error: null, message: "Already published." }, undefined, "Already published."],
-    ["an error object hides a usable message", 500, { error: { code: "x" }, message: "Hidden" }, undefined, "Request failed (500)."],
+    [
+      "message when error is null",
+      409,
+      { error: null, message: "Already published." },
+      undefined,
+      "Already published.",
+    ],
+    [
+      "an error object hides a usable message",
+      500,
+      { error: { code: "x" }, message: "Hidden" },
+      undefined,
+      "Request failed (500).",
+    ],
     ["an empty error text is the message", 404, { error: "", message: "Not shown" }, undefined, ""],
     ["a numeric error gives the fallback", 500, { error: 5 }, undefined, "Request failed (500)."],
     ["an array body has no members", 500, [{ error: "x" }], undefined, "Request failed (500)."],
     ["problem+json is read as text", 403, '{"error":"Nope"}', "application/problem+json", "Request failed (403)."],
     ["content type compared with its case", 500, '{"error":"Nope"}', "Application/JSON", "Request failed (500)."],
-    ["a JSON content type with parameters is JSON", 402, '{"error":"Pay first."}', "application/json; charset=utf-8", "Pay first."],
+    [
+      "a JSON content type with parameters is JSON",
+      402,
+      '{"error":"Pay first."}',
+      "application/json; charset=utf-8",
+      "Pay first.",
+    ],
     ["an empty JSON body", 500, "", "application/json", "Request failed (500)."],
     ["a broken JSON body", 502, "{oops", "application/json", "Request failed (502)."],
     ["a text body", 503, "Service Unavailable", "text/plain", "Request failed (503)."],
@@ -199,19 +259,38 @@ describe("failures", () => {
   });
 
   it("keeps a text body as details and an unparsable JSON body as none", async () => {
-    await service.fault({ path: "/api/desktop-control/drafts/1", status: 500, body: "<h1>boom</h1>", contentType: "text/html" });
-    await service.fault({ path: "/api/desktop-control/drafts/2", status: 500, body: "", contentType: "application/json" });
+    await service.fault({
+      path: "/api/desktop-control/drafts/1",
+      status: 500,
+      body: "<h1>boom</h1>",
+      contentType: "text/html",
+    });
+    await service.fault({
+      path: "/api/desktop-control/drafts/2",
+      status: 500,
+      body: "",
+      contentType: "application/json",
+    });
     expect((await apiRejection(client.getDraft(1))).details).toBe("<h1>boom</h1>");
     expect((await apiRejection(client.getDraft(2))).details).toBeUndefined();
   });
 
   it("the service's own refusals come through", async () => {
-    const readOnly = await apiRejection(client.createDraft({ projectId: "alpen-7", moduleId: "restaurant_menus", action: "weekly", prompt: "x" }));
+    const readOnly = await apiRejection(
+      client.createDraft({ projectId: "alpen-7", moduleId: "restaurant_menus", action: "weekly", prompt: "x" }),
+    );
     expect(readOnly.code).toBe("payment_required");
-    const notAllowed = await apiRejection(client.createDraft({ projectId: 505, moduleId: "business_hours", action: "update", prompt: "x" }));
+    const notAllowed = await apiRejection(
+      client.createDraft({ projectId: 505, moduleId: "business_hours", action: "update", prompt: "x" }),
+    );
     expect(notAllowed.code).toBe("forbidden");
     const bad = await apiRejection(
-      client.prepareRestaurantMenu({ projectId: 101, menuType: "weekly", sourceText: "", image: new File(["GIF89a"], "a.gif", { type: "image/gif" }) }),
+      client.prepareRestaurantMenu({
+        projectId: 101,
+        menuType: "weekly",
+        sourceText: "",
+        image: new File(["GIF89a"], "a.gif", { type: "image/gif" }),
+      }),
     );
     expect(bad).toMatchObject({ code: "server", status: 415 });
   });
@@ -250,7 +329,10 @@ describe("answers", () => {
   });
 
   it("a bare array and {projects} give the same projects in the same order", async () => {
-    const records = [{ id: 2, projectName: "B" }, { id: "1", projectName: "" }];
+    const records = [
+      { id: 2, projectName: "B" },
+      { id: "1", projectName: "" },
+    ];
     await service.fault({ path: "/api/desktop-control/projects", status: 200, body: records, times: 1 });
     await service.fault({ path: "/api/desktop-control/projects", status: 200, body: { projects: records }, times: 1 });
     const bare = await client.listProjects();
@@ -266,7 +348,12 @@ describe("answers", () => {
       path: "/api/desktop-control/projects/7",
       status: 200,
       body: {
-        project: { id: 7, projectName: "Inner", subscription: { status: "active", canPublish: true }, menuQuota: { weekly: { remaining: 1 } } },
+        project: {
+          id: 7,
+          projectName: "Inner",
+          subscription: { status: "active", canPublish: true },
+          menuQuota: { weekly: { remaining: 1 } },
+        },
         permissions: { allowedModules: ["website_copy"] },
         menuQuota: null,
       },
@@ -293,21 +380,61 @@ describe("answers", () => {
 
   it("an empty or non-JSON success answer to publish is no error", async () => {
     await service.fault({ path: "/api/desktop-control/drafts/5/publish", status: 200, body: "", times: 1 });
-    await service.fault({ path: "/api/desktop-control/drafts/5/publish", status: 204, body: "", contentType: "text/plain", times: 1 });
-    await service.fault({ path: "/api/desktop-control/drafts/5", status: 200, body: { draft: { id: 5, status: "published" } } });
+    await service.fault({
+      path: "/api/desktop-control/drafts/5/publish",
+      status: 204,
+      body: "",
+      contentType: "text/plain",
+      times: 1,
+    });
+    await service.fault({
+      path: "/api/desktop-control/drafts/5",
+      status: 200,
+      body: { draft: { id: 5, status: "published" } },
+    });
     expect((await client.publishDraft(5)).status).toBe("published");
     expect((await client.publishDraft(5)).status).toBe("published");
   });
 
   it.each<[string, () => Promise<unknown>, string, unknown, string]>([
     ["list: empty JSON", () => client.listProjects(), "/api/desktop-control/projects", "", "application/json"],
-    ["list: neither array nor projects", () => client.listProjects(), "/api/desktop-control/projects", { projects: {} }, "application/json"],
+    [
+      "list: neither array nor projects",
+      () => client.listProjects(),
+      "/api/desktop-control/projects",
+      { projects: {} },
+      "application/json",
+    ],
     ["list: text", () => client.listProjects(), "/api/desktop-control/projects", "[]", "text/plain"],
     ["draft: text", () => client.getDraft(1), "/api/desktop-control/drafts/1", '{"id":1}', "text/plain"],
-    ["draft: empty JSON", () => client.createDraft({ projectId: 1, moduleId: "m", action: "update", prompt: "p" }), "/api/desktop-control/drafts", "", "application/json"],
+    [
+      "draft: empty JSON",
+      () => client.createDraft({ projectId: 1, moduleId: "m", action: "update", prompt: "p" }),
+      "/api/desktop-control/drafts",
+      "",
+      "application/json",
+    ],
     ["project: text", () => client.getProject(1), "/api/desktop-control/projects/1", "ok", "text/html"],
-    ["menu: broken JSON", () => client.prepareRestaurantMenu({ projectId: 1, menuType: "weekly", sourceText: "", image: new File(["x"], "a.png", { type: "image/png" }) }), "/api/client-control/menu-ai", "{", "application/json"],
-    ["mailerlite: empty JSON", () => client.connectMailerLite(1, "k"), "/api/desktop-control/integrations/mailerlite", "", "application/json"],
+    [
+      "menu: broken JSON",
+      () =>
+        client.prepareRestaurantMenu({
+          projectId: 1,
+          menuType: "weekly",
+          sourceText: "",
+          image: new File(["x"], "a.png", { type: "image/png" }),
+        }),
+      "/api/client-control/menu-ai",
+      "{",
+      "application/json",
+    ],
+    [
+      "mailerlite: empty JSON",
+      () => client.connectMailerLite(1, "k"),
+      "/api/desktop-control/integrations/mailerlite",
+      "",
+      "application/json",
+    ],
   ])("a success body that cannot be used is a plain error (%s)", async (_name, call, path, body, contentType) => {
     await service.fault({ path, status: 200, body, contentType });
     const error = await rejection(call());
@@ -321,7 +448,9 @@ describe("answers", () => {
   ])("a menu answer with %s yields absent", async (_name, body) => {
     await service.fault({ path: "/api/client-control/menu-ai", status: 200, body });
     const image = new File(["x"], "a.png", { type: "image/png" });
-    expect(await client.prepareRestaurantMenu({ projectId: 1, menuType: "weekly", sourceText: "", image })).toBeUndefined();
+    expect(
+      await client.prepareRestaurantMenu({ projectId: 1, menuType: "weekly", sourceText: "", image }),
+    ).toBeUndefined();
   });
 
   // A success answer that must be looked into but is no record fails like an unreadable body;
@@ -330,9 +459,15 @@ describe("answers", () => {
   const calls: Record<string, [string, () => Promise<unknown>]> = {
     mailerlite: ["/api/desktop-control/integrations/mailerlite", () => client.connectMailerLite(1, "k")],
     getDraft: ["/api/desktop-control/drafts/3", () => client.getDraft(3)],
-    createDraft: ["/api/desktop-control/drafts", () => client.createDraft({ projectId: 1, moduleId: "m", action: "update", prompt: "p" })],
+    createDraft: [
+      "/api/desktop-control/drafts",
+      () => client.createDraft({ projectId: 1, moduleId: "m", action: "update", prompt: "p" }),
+    ],
     getProject: ["/api/desktop-control/projects/3", () => client.getProject(3)],
-    menu: ["/api/client-control/menu-ai", () => client.prepareRestaurantMenu({ projectId: 1, menuType: "weekly", sourceText: "", image })],
+    menu: [
+      "/api/client-control/menu-ai",
+      () => client.prepareRestaurantMenu({ projectId: 1, menuType: "weekly", sourceText: "", image }),
+    ],
   };
   // A string body goes out as it is, so "null" is the JSON text null.
   it.each<[keyof typeof calls, string, unknown, string?]>([
@@ -361,7 +496,12 @@ describe("answers", () => {
   });
 
   it("runs a change from request to publish against the service", async () => {
-    const created = await client.createDraft({ projectId: 101, moduleId: "website_copy", action: "update", prompt: "Slogan: Frisch aus dem Ofen" });
+    const created = await client.createDraft({
+      projectId: 101,
+      moduleId: "website_copy",
+      action: "update",
+      prompt: "Slogan: Frisch aus dem Ofen",
+    });
     expect(["queued", "processing"]).toContain(created.status);
     let draft = created;
     for (let i = 0; i < 100 && (draft.status === "queued" || draft.status === "processing"); i++) {

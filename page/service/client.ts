@@ -65,7 +65,10 @@ export class ServiceClient {
   }
 
   async getProject(projectId: Identifier): Promise<Project> {
-    const answer = recordBody(await this.request(`/api/desktop-control/projects/${encodePathSegment(projectId)}`), "project");
+    const answer = recordBody(
+      await this.request(`/api/desktop-control/projects/${encodePathSegment(projectId)}`),
+      "project",
+    );
     const inner = innerRecord(answer, "project");
     if (inner === undefined) return normalizeProject(answer);
     // The account-specific members travel beside the project record and replace its own.
@@ -81,7 +84,10 @@ export class ServiceClient {
   /** The project's new MailerLite record; an answer without one is a failure, never a silent success. */
   async connectMailerLite(projectId: Identifier, apiKey: string): Promise<MailerLiteIntegration> {
     const body = JSON.stringify({ projectId, apiKey });
-    const answer = recordBody(await this.request("/api/desktop-control/integrations/mailerlite", { method: "POST", body }), "MailerLite");
+    const answer = recordBody(
+      await this.request("/api/desktop-control/integrations/mailerlite", { method: "POST", body }),
+      "MailerLite",
+    );
     const record = ownMember(answer, "mailerlite");
     if (!isRecord(record)) throw unreadable("MailerLite");
     return record as MailerLiteIntegration;
@@ -98,7 +104,10 @@ export class ServiceClient {
     form.append("menuType", request.menuType);
     form.append("sourceText", request.sourceText);
     form.append("image", request.image, request.image.name);
-    const answer = recordBody(await this.request("/api/client-control/menu-ai", { method: "POST", body: form }), "menu");
+    const answer = recordBody(
+      await this.request("/api/client-control/menu-ai", { method: "POST", body: form }),
+      "menu",
+    );
     const menu = ownMember(answer, "menu");
     return menu === null ? undefined : menu;
   }
@@ -109,7 +118,10 @@ export class ServiceClient {
 
   async publishDraft(draftId: Identifier): Promise<Draft> {
     // The answer carries nothing the page needs; the draft is read afresh.
-    await this.request(`/api/desktop-control/drafts/${encodePathSegment(draftId)}/publish`, { method: "POST", body: "{}" });
+    await this.request(`/api/desktop-control/drafts/${encodePathSegment(draftId)}/publish`, {
+      method: "POST",
+      body: "{}",
+    });
     return this.getDraft(draftId);
   }
 
@@ -154,9 +166,7 @@ export function encodePathSegment(id: Identifier): string {
   let encoded = "";
   for (const byte of new TextEncoder().encode(String(id))) {
     const char = String.fromCharCode(byte);
-    encoded += /[A-Za-z0-9\-_.!~*'()]/.test(char)
-      ? char
-      : `%${byte.toString(16).toUpperCase().padStart(2, "0")}`;
+    encoded += /[A-Za-z0-9\-_.!~*'()]/.test(char) ? char : `%${byte.toString(16).toUpperCase().padStart(2, "0")}`;
   }
   return encoded;
 }

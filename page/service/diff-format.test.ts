@@ -55,7 +55,7 @@ describe("formatDiffValue", () => {
   });
 
   it("escapes strings the usual JSON way and leaves other characters as they are", () => {
-    expect(formatDiffValue(["Ä \"q\" \\ \n\t€ 😀"])).toBe('[\n  "Ä \\"q\\" \\\\ \\n\\t€ 😀"\n]');
+    expect(formatDiffValue(['Ä "q" \\ \n\t€ 😀'])).toBe('[\n  "Ä \\"q\\" \\\\ \\n\\t€ 😀"\n]');
   });
 });
 

@@ -80,7 +80,12 @@ describe("normalizeDraft", () => {
     ["failed without error", { status: "failed" }, "failed", null],
     ["failed with the service's reason", { status: "failed", error: "Photo unreadable" }, "failed", "Photo unreadable"],
     ["service error wins over the unsupported text", { status: "ready", error: "Busy" }, "failed", "Busy"],
-    ["service error stays on a draft that did not fail", { status: "published", error: "Partly applied" }, "published", "Partly applied"],
+    [
+      "service error stays on a draft that did not fail",
+      { status: "published", error: "Partly applied" },
+      "published",
+      "Partly applied",
+    ],
     ["null error counts as absent", { status: "queued", error: null }, "queued", null],
   ])("error: %s", (_name, record, status, error) => {
     const draft = normalizeDraft(record);
@@ -91,18 +96,44 @@ describe("normalizeDraft", () => {
   it.each<[string, Record<string, unknown>, Array<[string, string | null, string | null]>]>([
     [
       "server diff skips elements without a text field",
-      { diff: [{ field: "title", before: null, after: "New" }, { field: 3, after: "x" }, "title", null, [1], { before: "y" }], proposedContent: { other: 1 } },
+      {
+        diff: [
+          { field: "title", before: null, after: "New" },
+          { field: 3, after: "x" },
+          "title",
+          null,
+          [1],
+          { before: "y" },
+        ],
+        proposedContent: { other: 1 },
+      },
       [["Title", null, "New"]],
     ],
     [
       "a diff without usable elements falls back to proposedContent",
-      { diff: [{ after: "x" }, null], proposedContent: { title: "New", price: 5 }, currentContent: { title: "Old", price: 5 } },
-      [["Title", "Old", "New"], ["Price", "5", "5"]],
+      {
+        diff: [{ after: "x" }, null],
+        proposedContent: { title: "New", price: 5 },
+        currentContent: { title: "Old", price: 5 },
+      },
+      [
+        ["Title", "Old", "New"],
+        ["Price", "5", "5"],
+      ],
     ],
     [
       "an empty diff falls back; index-like names first",
-      { diff: [], proposedContent: JSON.parse('{"note":"n","10":"ten","2":"two","02":"oh-two"}'), currentContent: { "2": "zwei" } },
-      [["2", "zwei", "two"], ["10", null, "ten"], ["Note", null, "n"], ["02", null, "oh-two"]],
+      {
+        diff: [],
+        proposedContent: JSON.parse('{"note":"n","10":"ten","2":"two","02":"oh-two"}'),
+        currentContent: { "2": "zwei" },
+      },
+      [
+        ["2", "zwei", "two"],
+        ["10", null, "ten"],
+        ["Note", null, "n"],
+        ["02", null, "oh-two"],
+      ],
     ],
     [
       "a missing diff falls back; currentContent as an array gives no before",
@@ -117,7 +148,11 @@ describe("normalizeDraft", () => {
     ["proposedContent as an array gives nothing", { proposedContent: ["a", "b"] }, []],
     ["proposedContent as text gives nothing", { proposedContent: "menu" }, []],
     ["proposedContent null gives nothing", { proposedContent: null, currentContent: { a: 1 } }, []],
-    ["inherited names are not current values", { proposedContent: { constructor: "c" }, currentContent: {} }, [["Constructor", null, "c"]]],
+    [
+      "inherited names are not current values",
+      { proposedContent: { constructor: "c" }, currentContent: {} },
+      [["Constructor", null, "c"]],
+    ],
   ])("diff: %s", (_name, record, rows) => {
     expect(normalizeDraft({ status: "pending_approval", ...record }).diff).toEqual(
       rows.map(([field, before, after]) => ({ field, before, after })),

@@ -77,10 +77,7 @@ describe("subscribeHostEvent", () => {
   it("registers the callback, then listens with target Any; unsubscribing drops, then unlistens", async () => {
     const { log } = recordingBridge();
     const unsubscribe = await subscribeHostEvent("url-opened", () => {});
-    expect(log).toEqual([
-      ["addCallback"],
-      ["listen", { event: "url-opened", target: { kind: "Any" }, handler: 7 }],
-    ]);
+    expect(log).toEqual([["addCallback"], ["listen", { event: "url-opened", target: { kind: "Any" }, handler: 7 }]]);
     await unsubscribe();
     expect(log.slice(2)).toEqual([
       ["dropListener", "url-opened", 42],

@@ -8,27 +8,84 @@ fc.configureGlobal({ seed: Number(process.env.RIROZU_PROPERTY_SEED ?? 20261215) 
 // Records as the client gets them: parsed from JSON text, so member names such as "__proto__" are own members,
 // and array-index names ("0", "10") reorder ahead of the others.
 const memberName = fc.oneof(
-  fc.constantFrom("__proto__", "constructor", "toString", "valueOf", "toJSON", "hasOwnProperty", "0", "10", "01", "-1", "4294967294", "4294967295", "menu_items", "é-x", ""),
+  fc.constantFrom(
+    "__proto__",
+    "constructor",
+    "toString",
+    "valueOf",
+    "toJSON",
+    "hasOwnProperty",
+    "0",
+    "10",
+    "01",
+    "-1",
+    "4294967294",
+    "4294967295",
+    "menu_items",
+    "é-x",
+    "",
+  ),
   fc.string({ maxLength: 6 }),
 );
 const value = fc.jsonValue({ maxDepth: 2 });
 const objectText = (entries: fc.Arbitrary<[string, string][]>) =>
   entries.map((list) => `{${list.map(([k, v]) => `${JSON.stringify(k)}:${v}`).join(",")}}`);
-const looseObject = objectText(fc.array(fc.tuple(memberName, value.map((v) => JSON.stringify(v))), { maxLength: 6 }));
-const anyJsonText = fc.oneof(value.map((v) => JSON.stringify(v)), looseObject);
+const looseObject = objectText(
+  fc.array(
+    fc.tuple(
+      memberName,
+      value.map((v) => JSON.stringify(v)),
+    ),
+    { maxLength: 6 },
+  ),
+);
+const anyJsonText = fc.oneof(
+  value.map((v) => JSON.stringify(v)),
+  looseObject,
+);
 
 const statusText = fc.oneof(
-  fc.constantFrom("queued", "processing", "awaiting_content", "pending_approval", "published", "failed", "approved", "rejected", "ready", "Queued", "failed "),
-  value.map((v) => JSON.stringify(v)).filter((t) => !t.startsWith("\"")).map((t) => ({ raw: t })),
+  fc.constantFrom(
+    "queued",
+    "processing",
+    "awaiting_content",
+    "pending_approval",
+    "published",
+    "failed",
+    "approved",
+    "rejected",
+    "ready",
+    "Queued",
+    "failed ",
+  ),
+  value
+    .map((v) => JSON.stringify(v))
+    .filter((t) => !t.startsWith('"'))
+    .map((t) => ({ raw: t })),
 );
 const diffElement = fc.oneof(
   anyJsonText,
-  fc.tuple(fc.oneof(memberName.map((n) => JSON.stringify(n)), anyJsonText), anyJsonText, anyJsonText).map(([field, before, after]) => `{"field":${field},"before":${before},"after":${after}}`),
+  fc
+    .tuple(
+      fc.oneof(
+        memberName.map((n) => JSON.stringify(n)),
+        anyJsonText,
+      ),
+      anyJsonText,
+      anyJsonText,
+    )
+    .map(([field, before, after]) => `{"field":${field},"before":${before},"after":${after}}`),
 );
 const draftText = fc
   .record({
     status: fc.option(statusText, { nil: undefined }),
-    diff: fc.option(fc.oneof(fc.array(diffElement, { maxLength: 4 }).map((l) => `[${l.join(",")}]`), anyJsonText), { nil: undefined }),
+    diff: fc.option(
+      fc.oneof(
+        fc.array(diffElement, { maxLength: 4 }).map((l) => `[${l.join(",")}]`),
+        anyJsonText,
+      ),
+      { nil: undefined },
+    ),
     proposedContent: fc.option(fc.oneof(looseObject, anyJsonText), { nil: undefined }),
     currentContent: fc.option(fc.oneof(looseObject, anyJsonText), { nil: undefined }),
     error: fc.option(anyJsonText, { nil: undefined }),
@@ -36,7 +93,9 @@ const draftText = fc
   .map((parts) => {
     const members = Object.entries(parts)
       .filter(([, v]) => v !== undefined)
-      .map(([k, v]) => `${JSON.stringify(k)}:${typeof v === "object" ? v.raw : k === "status" ? JSON.stringify(v) : v}`);
+      .map(
+        ([k, v]) => `${JSON.stringify(k)}:${typeof v === "object" ? v.raw : k === "status" ? JSON.stringify(v) : v}`,
+      );
     return `{${members.join(",")}}`;
   });
 
@@ -66,7 +125,8 @@ describe("normalizeDraft on records parsed from JSON text", () => {
         const serverStatus = own(record, "status");
         const serverError = own(record, "error");
         if (typeof serverError === "string") expect(draft.error).toBe(serverError);
-        else if (draft.status === "failed" && serverStatus !== "failed") expect(draft.error).toBe(`Unsupported draft status: ${textOf(serverStatus)}`);
+        else if (draft.status === "failed" && serverStatus !== "failed")
+          expect(draft.error).toBe(`Unsupported draft status: ${textOf(serverStatus)}`);
         else expect(draft.error).toBeNull();
         if (serverStatus === "pending_approval") expect(draft.status).toBe("ready");
 
@@ -74,9 +134,12 @@ describe("normalizeDraft on records parsed from JSON text", () => {
         const serverDiff = own(record, "diff");
         const usable = Array.isArray(serverDiff) ? serverDiff.filter((e) => typeof own(e, "field") === "string") : [];
         const proposed = own(record, "proposedContent");
-        const fields = usable.length > 0
-          ? usable.map((e) => humanizeKey(own(e, "field") as string))
-          : isObject(proposed) ? Object.keys(proposed).map(humanizeKey) : [];
+        const fields =
+          usable.length > 0
+            ? usable.map((e) => humanizeKey(own(e, "field") as string))
+            : isObject(proposed)
+              ? Object.keys(proposed).map(humanizeKey)
+              : [];
         expect(draft.diff.map((row) => row.field)).toEqual(fields);
         for (const row of draft.diff) expect(isCell(row.before) && isCell(row.after)).toBe(true);
       }),
@@ -86,14 +149,46 @@ describe("normalizeDraft on records parsed from JSON text", () => {
 });
 
 describe("normalizeProject on records parsed from JSON text", () => {
-  const moduleList = fc.array(fc.oneof(memberName.map((n) => JSON.stringify(n)), anyJsonText), { maxLength: 4 }).map((l) => `[${l.join(",")}]`);
+  const moduleList = fc
+    .array(
+      fc.oneof(
+        memberName.map((n) => JSON.stringify(n)),
+        anyJsonText,
+      ),
+      { maxLength: 4 },
+    )
+    .map((l) => `[${l.join(",")}]`);
   const actionsMap = objectText(
-    fc.array(fc.tuple(memberName, fc.oneof(fc.array(fc.oneof(fc.string({ maxLength: 4 }).map((s) => JSON.stringify(s)), anyJsonText), { maxLength: 3 }).map((l) => `[${l.join(",")}]`), anyJsonText)), { maxLength: 4 }),
+    fc.array(
+      fc.tuple(
+        memberName,
+        fc.oneof(
+          fc
+            .array(
+              fc.oneof(
+                fc.string({ maxLength: 4 }).map((s) => JSON.stringify(s)),
+                anyJsonText,
+              ),
+              { maxLength: 3 },
+            )
+            .map((l) => `[${l.join(",")}]`),
+          anyJsonText,
+        ),
+      ),
+      { maxLength: 4 },
+    ),
   );
   const projectText = fc
-    .tuple(fc.option(anyJsonText, { nil: undefined }), moduleList, fc.oneof(actionsMap, anyJsonText), fc.oneof(looseObject, anyJsonText), fc.oneof(looseObject, anyJsonText))
-    .map(([name, modules, actions, subscription, quota]) =>
-      `{${name === undefined ? "" : `"projectName":${name},`}"permissions":{"allowedModules":${modules},"allowedActions":${actions}},"subscription":${subscription},"menuQuota":${quota}}`,
+    .tuple(
+      fc.option(anyJsonText, { nil: undefined }),
+      moduleList,
+      fc.oneof(actionsMap, anyJsonText),
+      fc.oneof(looseObject, anyJsonText),
+      fc.oneof(looseObject, anyJsonText),
+    )
+    .map(
+      ([name, modules, actions, subscription, quota]) =>
+        `{${name === undefined ? "" : `"projectName":${name},`}"permissions":{"allowedModules":${modules},"allowedActions":${actions}},"subscription":${subscription},"menuQuota":${quota}}`,
     );
 
   it("expands every text module into one permission per text action, with a non-empty name and strict flags", () => {
@@ -109,15 +204,23 @@ describe("normalizeProject on records parsed from JSON text", () => {
         const expected: string[] = [];
         for (const moduleId of (own(permissions, "allowedModules") as unknown[]).filter((m) => typeof m === "string")) {
           // No map or no entry allows `update`; a malformed map or entry grants nothing.
-          const entry = allowed === undefined || allowed === null ? undefined : isObject(allowed) ? own(allowed, moduleId as string) : [];
-          const actions = entry === undefined ? ["update"] : Array.isArray(entry) ? entry.filter((a) => typeof a === "string") : [];
+          const entry =
+            allowed === undefined || allowed === null
+              ? undefined
+              : isObject(allowed)
+                ? own(allowed, moduleId as string)
+                : [];
+          const actions =
+            entry === undefined ? ["update"] : Array.isArray(entry) ? entry.filter((a) => typeof a === "string") : [];
           for (const action of actions) expected.push(`${String(moduleId)}|${String(action)}`);
         }
         expect(project.permissions.map((p) => `${p.moduleId}|${p.actions.join()}`)).toEqual(expected);
 
         const subscription = own(record, "subscription");
         expect(project.subscription.canPublish).toBe(own(subscription, "canPublish") === true);
-        expect(project.subscription.readOnly).toBe(isObject(subscription) ? own(subscription, "readOnly") === true : true);
+        expect(project.subscription.readOnly).toBe(
+          isObject(subscription) ? own(subscription, "readOnly") === true : true,
+        );
         for (const quota of Object.values(project.menuQuota ?? {})) expect(Number.isFinite(quota.remaining)).toBe(true);
       }),
       { numRuns: 400 },
@@ -136,7 +239,12 @@ describe("formatDiffValue and humanizeKey", () => {
         expect(/e[+-]\d+$/.test(text)).toBe(exponent);
         // No trailing zeros after a decimal point, and no shorter text names the same number.
         expect(/\.\d*0(e|$)/.test(text)).toBe(false);
-        const digits = text.replace(/^-/, "").replace(/e.*$/, "").replace(".", "").replace(/^0+/, "").replace(/0+$/, "");
+        const digits = text
+          .replace(/^-/, "")
+          .replace(/e.*$/, "")
+          .replace(".", "")
+          .replace(/^0+/, "")
+          .replace(/0+$/, "");
         if (digits.length > 1) expect(Number(n.toPrecision(digits.length - 1))).not.toBe(n);
       }),
       { numRuns: 1000 },
@@ -145,12 +253,15 @@ describe("formatDiffValue and humanizeKey", () => {
 
   it("humanizeKey leaves no separators, never lower-cases, and is stable when applied again", () => {
     fc.assert(
-      fc.property(fc.oneof(fc.string(), memberName, fc.string({ unit: fc.constantFrom("_", "-", "a", "Z", "1", " ", "ü", "ß") })), (key) => {
-        const label = humanizeKey(key);
-        expect(label).not.toMatch(/[_-]/);
-        expect(humanizeKey(label)).toBe(label);
-        expect(label.toLowerCase()).toBe(key.replace(/[_-]+/g, " ").toLowerCase());
-      }),
+      fc.property(
+        fc.oneof(fc.string(), memberName, fc.string({ unit: fc.constantFrom("_", "-", "a", "Z", "1", " ", "ü", "ß") })),
+        (key) => {
+          const label = humanizeKey(key);
+          expect(label).not.toMatch(/[_-]/);
+          expect(humanizeKey(label)).toBe(label);
+          expect(label.toLowerCase()).toBe(key.replace(/[_-]+/g, " ").toLowerCase());
+        },
+      ),
       { numRuns: 500 },
     );
   }, 60_000);

@@ -23,7 +23,12 @@ const projectRecord = fc.oneof(
         fc.record(
           {
             allowedModules: maybe(fc.array(maybe(fc.constantFrom("restaurant_menus", "gallery", "constructor", "")))),
-            allowedActions: maybe(fc.dictionary(fc.constantFrom("restaurant_menus", "gallery", "__proto__"), maybe(fc.array(maybe(fc.string()))))),
+            allowedActions: maybe(
+              fc.dictionary(
+                fc.constantFrom("restaurant_menus", "gallery", "__proto__"),
+                maybe(fc.array(maybe(fc.string()))),
+              ),
+            ),
           },
           { requiredKeys: [] },
         ),
@@ -41,7 +46,9 @@ const draftRecord = fc.oneof(
     {
       id: json,
       status: maybe(fc.constantFrom(...DRAFT_STATUSES, "pending_approval", "Queued")),
-      diff: maybe(fc.array(maybe(fc.record({ field: maybe(fc.string()), before: json, after: json }, { requiredKeys: [] })))),
+      diff: maybe(
+        fc.array(maybe(fc.record({ field: maybe(fc.string()), before: json, after: json }, { requiredKeys: [] }))),
+      ),
       proposedContent: json,
       currentContent: json,
       error: json,
@@ -89,7 +96,9 @@ describe("normalisers on arbitrary JSON", () => {
           expect(isCell(entry.after)).toBe(true);
         }
         expect(draft.error === null || typeof draft.error === "string").toBe(true);
-        expect(draft.previewUrl === null || (typeof draft.previewUrl === "string" && draft.previewUrl !== "")).toBe(true);
+        expect(draft.previewUrl === null || (typeof draft.previewUrl === "string" && draft.previewUrl !== "")).toBe(
+          true,
+        );
         expect(canPublishDraft(project, draft)).toBe(draft.status === "ready");
       }),
       { numRuns: 400 },

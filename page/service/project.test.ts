@@ -8,7 +8,11 @@ import {
   type Project,
 } from "./model";
 
-const permission = (moduleId: string, ...actions: string[]): Permission => ({ moduleId, moduleLabel: moduleId, actions });
+const permission = (moduleId: string, ...actions: string[]): Permission => ({
+  moduleId,
+  moduleLabel: moduleId,
+  actions,
+});
 
 describe("normalizeProject", () => {
   it("splits permissions into one entry per module and action, in server order", () => {
@@ -38,7 +42,11 @@ describe("normalizeProject", () => {
 
   it.each([
     ["default labels", ["business_hours", "contact_details"], ["Business hours", "Contact details"]],
-    ["inherited names are not labels", ["constructor", "__proto__", "toString"], ["Constructor", " Proto ", "ToString"]],
+    [
+      "inherited names are not labels",
+      ["constructor", "__proto__", "toString"],
+      ["Constructor", " Proto ", "ToString"],
+    ],
   ])("module labels: %s", (_name, modules, labels) => {
     const project = normalizeProject({ permissions: { allowedModules: modules, allowedActions: {} } });
     expect(project.permissions.map((p) => p.moduleLabel)).toEqual(labels);
@@ -57,7 +65,10 @@ describe("normalizeProject", () => {
 
   it("skips ill-typed module identifiers and actions", () => {
     const project = normalizeProject({
-      permissions: { allowedModules: [5, null, "a", { id: "b" }, "c"], allowedActions: { a: ["edit", 3, null, "publish"] } },
+      permissions: {
+        allowedModules: [5, null, "a", { id: "b" }, "c"],
+        allowedActions: { a: ["edit", 3, null, "publish"] },
+      },
     });
     expect(project.permissions.map(permissionKey)).toEqual(["a:edit", "a:publish", "c:update"]);
   });
@@ -92,16 +103,31 @@ describe("normalizeProject", () => {
   it.each<[string, unknown, Project["subscription"]]>([
     ["missing: read-only and unknown", undefined, { status: "unknown", canPublish: false, readOnly: true }],
     ["null counts as missing", null, { status: "unknown", canPublish: false, readOnly: true }],
-    ["taken whole; a lacking boolean is false", { status: "active", canPublish: true }, { status: "active", canPublish: true, readOnly: false }],
-    ["past due", { status: "past_due", canPublish: false, readOnly: true }, { status: "past_due", canPublish: false, readOnly: true }],
-    ["non-boolean flags are false", { status: "active", canPublish: "yes", readOnly: 1 }, { status: "active", canPublish: false, readOnly: false }],
+    [
+      "taken whole; a lacking boolean is false",
+      { status: "active", canPublish: true },
+      { status: "active", canPublish: true, readOnly: false },
+    ],
+    [
+      "past due",
+      { status: "past_due", canPublish: false, readOnly: true },
+      { status: "past_due", canPublish: false, readOnly: true },
+    ],
+    [
+      "non-boolean flags are false",
+      { status: "active", canPublish: "yes", readOnly: 1 },
+      { status: "active", canPublish: false, readOnly: false },
+    ],
     ["an array is no subscription", [1], { status: "unknown", canPublish: false, readOnly: true }],
   ])("subscription %s", (_name, subscription, expected) => {
     expect(normalizeProject({ subscription }).subscription).toEqual(expected);
   });
 
   it("keeps identifiers, quota and integrations as received", () => {
-    const integrations = { mailerlite: { available: true, locked: false, connected: true, keyHint: "…a1b2" }, other: [1] };
+    const integrations = {
+      mailerlite: { available: true, locked: false, connected: true, keyHint: "…a1b2" },
+      other: [1],
+    };
     const project = normalizeProject({
       id: "proj/1",
       menuQuota: { weekly: { remaining: 2 }, monthly: { remaining: 0 } },
@@ -117,7 +143,11 @@ describe("normalizeProject", () => {
     ["missing", undefined, null],
     ["null", null, null],
     ["not an object", 3, null],
-    ["entries without a number do not limit", { weekly: { remaining: "1" }, monthly: null, daily: { remaining: 1 } }, { daily: { remaining: 1 } }],
+    [
+      "entries without a number do not limit",
+      { weekly: { remaining: "1" }, monthly: null, daily: { remaining: 1 } },
+      { daily: { remaining: 1 } },
+    ],
   ])("menu quota %s", (_name, menuQuota, expected) => {
     expect(normalizeProject({ menuQuota }).menuQuota).toEqual(expected);
   });
@@ -147,7 +177,12 @@ describe("canRequestChange", () => {
 
   it.each<[string, Project | null, Permission | null, boolean]>([
     ["active subscription and an action", active, permission("m", "update"), true],
-    ["any status word counts when publishing is allowed", project({ status: "trialing", canPublish: true, readOnly: false }), permission("m", "weekly"), true],
+    [
+      "any status word counts when publishing is allowed",
+      project({ status: "trialing", canPublish: true, readOnly: false }),
+      permission("m", "weekly"),
+      true,
+    ],
     ["read-only", project({ canPublish: true, readOnly: true }), permission("m", "update"), false],
     ["cannot publish", project({ status: "active", canPublish: false }), permission("m", "update"), false],
     ["no subscription", project(undefined), permission("m", "update"), false],

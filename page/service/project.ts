@@ -118,7 +118,12 @@ function normalizeMenuQuota(value: unknown): Record<string, MenuQuota> | null {
     const remaining = isRecord(entry) ? ownMember(entry, "remaining") : undefined;
     // An entry without a number does not limit that menu type.
     if (typeof remaining === "number" && Number.isFinite(remaining)) {
-      Object.defineProperty(quota, menuType, { value: { remaining }, enumerable: true, writable: true, configurable: true });
+      Object.defineProperty(quota, menuType, {
+        value: { remaining },
+        enumerable: true,
+        writable: true,
+        configurable: true,
+      });
     }
   }
   return quota;
@@ -143,8 +148,13 @@ export function subscriptionAllowsPublishing(project: Project): boolean {
 }
 
 /** Asking for a preview needs the same subscription state as publishing, and a real action. */
-export function canRequestChange(project: Project | null | undefined, permission: Permission | null | undefined): boolean {
+export function canRequestChange(
+  project: Project | null | undefined,
+  permission: Permission | null | undefined,
+): boolean {
   if (!project || !permission) return false;
-  return subscriptionAllowsPublishing(project)
-    && permission.actions.some((action) => typeof action === "string" && action.trim() !== "");
+  return (
+    subscriptionAllowsPublishing(project) &&
+    permission.actions.some((action) => typeof action === "string" && action.trim() !== "")
+  );
 }

@@ -41,14 +41,16 @@ afterEach(() => {
 });
 
 function decodeEntities(text: string): string {
-  return text.replace(/&(amp|quot|#39|lt|gt);/g, (_m, name: string) =>
-    ({ amp: "&", quot: '"', "#39": "'", lt: "<", gt: ">" })[name]!,
+  return text.replace(
+    /&(amp|quot|#39|lt|gt);/g,
+    (_m, name: string) => ({ amp: "&", quot: '"', "#39": "'", lt: "<", gt: ">" })[name]!,
   );
 }
 
 function attributes(tag: string): Record<string, string> {
   const found: Record<string, string> = {};
-  for (const [, name, value] of tag.matchAll(/([a-zA-Z-]+)(?:="([^"]*)")?/g)) found[name!] = decodeEntities(value ?? "");
+  for (const [, name, value] of tag.matchAll(/([a-zA-Z-]+)(?:="([^"]*)")?/g))
+    found[name!] = decodeEntities(value ?? "");
   return found;
 }
 
@@ -68,7 +70,8 @@ async function signInInBrowser(loginUrl: string, decision: "approve" | "cancel" 
   const fields = new URLSearchParams();
   for (const [tag] of html.matchAll(/<input\b[^>]*>/g)) {
     const input = attributes(tag);
-    if (input.type === "hidden" || (input.type === "radio" && "checked" in input)) fields.append(input.name!, input.value!);
+    if (input.type === "hidden" || (input.type === "radio" && "checked" in input))
+      fields.append(input.name!, input.value!);
   }
   fields.append("decision", decision);
 
@@ -97,33 +100,36 @@ async function until(check: () => boolean): Promise<void> {
 }
 
 describe("sign-in against the local service", () => {
-  it.each(["de", "en"] as const)("completes in %s: login page, redirect, url-opened, exchange with PKCE", async (locale) => {
-    const { successes, failures, done } = listen();
-    await done;
-    await signIn.startSignIn(locale);
-    const [loginUrl] = host.openedUrls();
-    expect(loginUrl!.startsWith(`${service.origin}/${locale}/login?desktop=1&`)).toBe(true);
+  it.each(["de", "en"] as const)(
+    "completes in %s: login page, redirect, url-opened, exchange with PKCE",
+    async (locale) => {
+      const { successes, failures, done } = listen();
+      await done;
+      await signIn.startSignIn(locale);
+      const [loginUrl] = host.openedUrls();
+      expect(loginUrl!.startsWith(`${service.origin}/${locale}/login?desktop=1&`)).toBe(true);
 
-    const callbackUrl = await signInInBrowser(loginUrl!);
-    expect(callbackUrl).toMatch(/^rirozu:\/\/auth\/callback\?/);
-    expect(new URL(callbackUrl).searchParams.get("state")).toBe(new URL(loginUrl!).searchParams.get("state"));
+      const callbackUrl = await signInInBrowser(loginUrl!);
+      expect(callbackUrl).toMatch(/^rirozu:\/\/auth\/callback\?/);
+      expect(new URL(callbackUrl).searchParams.get("state")).toBe(new URL(loginUrl!).searchParams.get("state"));
 
-    host.emit("url-opened", [callbackUrl]);
-    await until(() => successes.length + failures.length > 0);
-    expect(failures).toEqual([]);
-    expect(successes).toHaveLength(1);
-    const result = successes[0] as { accessToken: string; user: { name: string; email: string } };
-    expect(result.accessToken).toEqual(expect.any(String));
-    expect(result.user.email).toContain("@");
-    expect(client.serviceClient.token).toBe(result.accessToken);
-    // The token now opens the API.
-    expect(Array.isArray(await client.serviceClient.listProjects())).toBe(true);
+      host.emit("url-opened", [callbackUrl]);
+      await until(() => successes.length + failures.length > 0);
+      expect(failures).toEqual([]);
+      expect(successes).toHaveLength(1);
+      const result = successes[0] as { accessToken: string; user: { name: string; email: string } };
+      expect(result.accessToken).toEqual(expect.any(String));
+      expect(result.user.email).toContain("@");
+      expect(client.serviceClient.token).toBe(result.accessToken);
+      // The token now opens the API.
+      expect(Array.isArray(await client.serviceClient.listProjects())).toBe(true);
 
-    // The same callback again, as after a reload: nothing is pending any more.
-    host.emit("url-opened", [callbackUrl]);
-    await until(() => failures.length > 0);
-    expect(failures).toEqual([expect.objectContaining({ name: "DesktopAuthError", code: "invalid_response" })]);
-  });
+      // The same callback again, as after a reload: nothing is pending any more.
+      host.emit("url-opened", [callbackUrl]);
+      await until(() => failures.length > 0);
+      expect(failures).toEqual([expect.objectContaining({ name: "DesktopAuthError", code: "invalid_response" })]);
+    },
+  );
 
   it("fails when the verifier sent to the exchange is tampered with, and the sign-in is spent", async () => {
     const { successes, failures, done } = listen();

@@ -60,7 +60,9 @@ function expectedWithoutExchange(text: string): string {
 
 // Text that is hostile to query parsing: separators, escapes (valid and broken), "+", non-ASCII, lone surrogates.
 const queryText = fc.oneof(
-  fc.string({ unit: fc.constantFrom("a", "0", "&", "=", "+", "%", "%2", "%26", "%3D", "%zz", "#", "?", " ", "ü", "\ud800", "/") }),
+  fc.string({
+    unit: fc.constantFrom("a", "0", "&", "=", "+", "%", "%2", "%26", "%3D", "%zz", "#", "?", " ", "ü", "\ud800", "/"),
+  }),
   fc.string({ unit: "binary", maxLength: 12 }),
 );
 const paramName = fc.constantFrom("code", "state", "error", "Code", "code ", "other", "");
@@ -157,7 +159,8 @@ describe("handleCallbackUrl on arbitrary URL texts", () => {
             ? "result"
             : "invalid_response";
         expect(await outcome(text)).toBe(expected);
-        if (expected === "result") expect(client.exchangeAuthCode).toHaveBeenCalledWith(read.get("code"), state, expect.any(String));
+        if (expected === "result")
+          expect(client.exchangeAuthCode).toHaveBeenCalledWith(read.get("code"), state, expect.any(String));
       }),
       { numRuns: 300 },
     );

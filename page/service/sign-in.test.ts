@@ -29,7 +29,10 @@ beforeEach(() => {
   clearSession();
   client.exchangeAuthCode.mockReset();
   client.setAccessToken.mockReset();
-  client.exchangeAuthCode.mockImplementation(async (code) => ({ accessToken: `token-for-${code}`, user: { name: "Ada" } }));
+  client.exchangeAuthCode.mockImplementation(async (code) => ({
+    accessToken: `token-for-${code}`,
+    user: { name: "Ada" },
+  }));
   host = new FakeHostBridge();
   globalThis.hostBridge = host;
 });
@@ -129,7 +132,13 @@ describe("login URL", () => {
     const first = await begin("en");
     expect(host.calls.at(-1)).toEqual({ command: "open_external", args: { url: first.url.href } });
     expect(first.url.pathname).toBe("/en/login");
-    expect([...first.url.searchParams.keys()]).toEqual(["desktop", "callback", "state", "codeChallenge", "codeChallengeMethod"]);
+    expect([...first.url.searchParams.keys()]).toEqual([
+      "desktop",
+      "callback",
+      "state",
+      "codeChallenge",
+      "codeChallengeMethod",
+    ]);
     expect(first.state).toMatch(/^[0-9a-f]{64}$/);
 
     await handleCallbackUrl(callback(`code=c1&state=${first.state}`));
@@ -144,52 +153,104 @@ describe("login URL", () => {
 });
 
 describe("callback state machine", () => {
-  type Step =
-    | "start"
-    | "clear"
-    | { url: (states: string[]) => string; expect: unknown; exchange?: "fails" };
+  type Step = "start" | "clear" | { url: (states: string[]) => string; expect: unknown; exchange?: "fails" };
   const valid = (n: number) => (s: string[]) => callback(`code=c${n}&state=${s[n]}`);
 
   const table: [string, Step[]][] = [
     ["a valid callback completes", ["start", { url: valid(0), expect: ok("c0") }]],
-    ["nothing pending: plain callback", [{ url: () => callback("code=c&state=" + "a".repeat(64)), expect: "invalid_response" }]],
+    [
+      "nothing pending: plain callback",
+      [{ url: () => callback("code=c&state=" + "a".repeat(64)), expect: "invalid_response" }],
+    ],
     ["nothing pending: error callback", [{ url: () => callback("error=access_denied"), expect: "cancelled" }]],
-    ["two sign-ins in a row: the first's callback fails, the second's completes", [
-      "start", "start",
-      { url: valid(0), expect: "invalid_response" },
-      { url: valid(1), expect: ok("c1") },
-    ]],
-    ["the same callback twice", ["start", { url: valid(0), expect: ok("c0") }, { url: valid(0), expect: "invalid_response" }]],
-    ["error, then a valid callback of the same sign-in", [
-      "start",
-      { url: (s) => callback(`error=access_denied&state=${s[0]}`), expect: "cancelled" },
-      { url: valid(0), expect: ok("c0") },
-    ]],
-    ["an empty error is no cancellation", ["start", { url: (s) => callback(`error=&code=c0&state=${s[0]}`), expect: ok("c0") }]],
-    ["an empty error without code", ["start", { url: (s) => callback(`error=&state=${s[0]}`), expect: "invalid_response" }]],
-    ["missing code, then valid", ["start", { url: (s) => callback(`state=${s[0]}`), expect: "invalid_response" }, { url: valid(0), expect: ok("c0") }]],
+    [
+      "two sign-ins in a row: the first's callback fails, the second's completes",
+      ["start", "start", { url: valid(0), expect: "invalid_response" }, { url: valid(1), expect: ok("c1") }],
+    ],
+    [
+      "the same callback twice",
+      ["start", { url: valid(0), expect: ok("c0") }, { url: valid(0), expect: "invalid_response" }],
+    ],
+    [
+      "error, then a valid callback of the same sign-in",
+      [
+        "start",
+        { url: (s) => callback(`error=access_denied&state=${s[0]}`), expect: "cancelled" },
+        { url: valid(0), expect: ok("c0") },
+      ],
+    ],
+    [
+      "an empty error is no cancellation",
+      ["start", { url: (s) => callback(`error=&code=c0&state=${s[0]}`), expect: ok("c0") }],
+    ],
+    [
+      "an empty error without code",
+      ["start", { url: (s) => callback(`error=&state=${s[0]}`), expect: "invalid_response" }],
+    ],
+    [
+      "missing code, then valid",
+      [
+        "start",
+        { url: (s) => callback(`state=${s[0]}`), expect: "invalid_response" },
+        { url: valid(0), expect: ok("c0") },
+      ],
+    ],
     ["empty code", ["start", { url: (s) => callback(`code=&state=${s[0]}`), expect: "invalid_response" }]],
-    ["missing state", ["start", { url: () => callback("code=c0"), expect: "invalid_response" }, { url: valid(0), expect: ok("c0") }]],
-    ["upper-case state hex, then valid", [
-      "start",
-      { url: (s) => callback(`code=c0&state=${s[0]!.toUpperCase()}`), expect: "invalid_response" },
-      { url: valid(0), expect: ok("c0") },
-    ]],
-    ["the state with one digit more", ["start", { url: (s) => callback(`code=c0&state=${s[0]}0`), expect: "invalid_response" }]],
+    [
+      "missing state",
+      ["start", { url: () => callback("code=c0"), expect: "invalid_response" }, { url: valid(0), expect: ok("c0") }],
+    ],
+    [
+      "upper-case state hex, then valid",
+      [
+        "start",
+        { url: (s) => callback(`code=c0&state=${s[0]!.toUpperCase()}`), expect: "invalid_response" },
+        { url: valid(0), expect: ok("c0") },
+      ],
+    ],
+    [
+      "the state with one digit more",
+      ["start", { url: (s) => callback(`code=c0&state=${s[0]}0`), expect: "invalid_response" }],
+    ],
     ["after clearSession", ["start", "clear", { url: valid(0), expect: "invalid_response" }]],
-    ["an exchange failure consumes the pair", [
-      "start",
-      { url: valid(0), expect: "ApiError 400", exchange: "fails" },
-      { url: valid(0), expect: "invalid_response" },
-    ]],
-    ["duplicate code: the first counts", ["start", { url: (s) => callback(`code=first&code=second&state=${s[0]}`), expect: ok("first") }]],
-    ["duplicate state: a wrong first one fails", ["start", { url: (s) => callback(`code=c0&state=bad&state=${s[0]}`), expect: "invalid_response" }]],
-    ["duplicate state: a right first one counts", ["start", { url: (s) => callback(`code=c0&state=${s[0]}&state=bad`), expect: ok("c0") }]],
+    [
+      "an exchange failure consumes the pair",
+      [
+        "start",
+        { url: valid(0), expect: "ApiError 400", exchange: "fails" },
+        { url: valid(0), expect: "invalid_response" },
+      ],
+    ],
+    [
+      "duplicate code: the first counts",
+      ["start", { url: (s) => callback(`code=first&code=second&state=${s[0]}`), expect: ok("first") }],
+    ],
+    [
+      "duplicate state: a wrong first one fails",
+      ["start", { url: (s) => callback(`code=c0&state=bad&state=${s[0]}`), expect: "invalid_response" }],
+    ],
+    [
+      "duplicate state: a right first one counts",
+      ["start", { url: (s) => callback(`code=c0&state=${s[0]}&state=bad`), expect: ok("c0") }],
+    ],
     ["form-encoded code", ["start", { url: (s) => callback(`code=a%2Bb+c&state=${s[0]}`), expect: ok("a+b c") }]],
-    ["scheme in upper case", ["start", { url: (s) => `RIROZU://auth/callback?code=c0&state=${s[0]}`, expect: ok("c0") }]],
+    [
+      "scheme in upper case",
+      ["start", { url: (s) => `RIROZU://auth/callback?code=c0&state=${s[0]}`, expect: ok("c0") }],
+    ],
     ["fragment after the query", ["start", { url: (s) => callback(`code=c0&state=${s[0]}#x`), expect: ok("c0") }]],
-    ["enormous query with the right state", ["start", { url: (s) => callback(`pad=${"x".repeat(2_000_000)}&code=c0&state=${s[0]}`), expect: ok("c0") }]],
-    ["enormous state", ["start", { url: () => callback(`code=c0&state=${"f".repeat(2_000_000)}`), expect: "invalid_response" }, { url: valid(0), expect: ok("c0") }]],
+    [
+      "enormous query with the right state",
+      ["start", { url: (s) => callback(`pad=${"x".repeat(2_000_000)}&code=c0&state=${s[0]}`), expect: ok("c0") }],
+    ],
+    [
+      "enormous state",
+      [
+        "start",
+        { url: () => callback(`code=c0&state=${"f".repeat(2_000_000)}`), expect: "invalid_response" },
+        { url: valid(0), expect: ok("c0") },
+      ],
+    ],
   ];
 
   it.each(table)("%s", async (_name, steps) => {
@@ -257,14 +318,16 @@ describe("callback state machine", () => {
     expect(await outcome(callback(`code=c0&state=${state}`))).toEqual(ok("c0"));
   });
 
-  it.each([["empty", ""], ["plain words", "not a url"], ["a bare scheme word", "rirozu"], ["a relative path", "/auth/callback"]])(
-    "rejects a text that is no URL (%s) with the parser's error",
-    async (_name, text) => {
-      const { state } = await begin();
-      await expect(handleCallbackUrl(text)).rejects.toBeInstanceOf(TypeError);
-      expect(await outcome(callback(`code=c0&state=${state}`))).toEqual(ok("c0"));
-    },
-  );
+  it.each([
+    ["empty", ""],
+    ["plain words", "not a url"],
+    ["a bare scheme word", "rirozu"],
+    ["a relative path", "/auth/callback"],
+  ])("rejects a text that is no URL (%s) with the parser's error", async (_name, text) => {
+    const { state } = await begin();
+    await expect(handleCallbackUrl(text)).rejects.toBeInstanceOf(TypeError);
+    expect(await outcome(callback(`code=c0&state=${state}`))).toEqual(ok("c0"));
+  });
 
   it("lets exactly one of two concurrent callbacks take the pending sign-in", async () => {
     const { state } = await begin();
@@ -307,7 +370,9 @@ describe("startSignIn", () => {
     delete globalThis.hostBridge;
     await startSignIn();
     expect(assign).toHaveBeenCalledTimes(1);
-    expect(String(assign.mock.calls[0]![0])).toMatch(new RegExp(`^${SERVICE_ORIGIN.replace(/\./g, "\\.")}/de/login\\?desktop=1&`));
+    expect(String(assign.mock.calls[0]![0])).toMatch(
+      new RegExp(`^${SERVICE_ORIGIN.replace(/\./g, "\\.")}/de/login\\?desktop=1&`),
+    );
 
     globalThis.hostBridge = host;
     await startSignIn();
@@ -386,7 +451,12 @@ describe("listenForSignIn", () => {
     const { events, done } = listen();
     await done;
     const { state } = await begin();
-    host.emit("url-opened", ["no url", "rirozu://auth/other", "https://example.com/", callback(`code=c0&state=${state}`)]);
+    host.emit("url-opened", [
+      "no url",
+      "rirozu://auth/other",
+      "https://example.com/",
+      callback(`code=c0&state=${state}`),
+    ]);
     await settle();
     expect(events).toHaveLength(2);
     expect(events[0]).toBeInstanceOf(TypeError);
@@ -420,7 +490,12 @@ describe("listenForSignIn", () => {
 
   it("rejects without subscribing when the launch URLs cannot be read", async () => {
     host.launchFailure = "refused";
-    await expect(listenForSignIn(() => {}, () => {})).rejects.toBe("refused");
+    await expect(
+      listenForSignIn(
+        () => {},
+        () => {},
+      ),
+    ).rejects.toBe("refused");
     expect(host.calls.map((c) => c.command)).toEqual(["launch_urls"]);
   });
 });

@@ -34,7 +34,8 @@ const de = {
   boundaryNote: "Der Server prüft jede Anfrage erneut. Diese Ansicht allein vergibt keine Berechtigung.",
   secureAccess: "Sicherer Kundenzugang",
   hero: "Steuern Sie genau die Bereiche Ihrer Website, die für Sie freigegeben sind.",
-  heroDetail: "Prüfen Sie Projekte, beauftragen Sie freigegebene Änderungen, sehen Sie jede Änderung in der Vorschau und veröffentlichen Sie erst nach Ihrer Freigabe.",
+  heroDetail:
+    "Prüfen Sie Projekte, beauftragen Sie freigegebene Änderungen, sehen Sie jede Änderung in der Vorschau und veröffentlichen Sie erst nach Ihrer Freigabe.",
   waitingBrowser: "Warte auf den Browser …",
   signInBrowser: "Im Browser anmelden",
   passwordPrivacy: "Rirozu Control fragt niemals nach Ihrem Passwort und speichert es nicht.",
@@ -49,7 +50,8 @@ const de = {
   buildingPreview: "Ihre Vorschau wird erstellt",
   buildingPreviewDetail: "Die Anfrage wird strukturiert und serverseitig gegen Ihre Berechtigungen geprüft.",
   detailsNeeded: "Es werden noch strukturierte Inhalte benötigt",
-  detailsNeededDetail: "Ihre Anfrage wurde gespeichert, kann aber erst nach Ergänzung der strukturierten Inhalte angezeigt oder veröffentlicht werden. Ergänzen Sie die Angaben im Rirozu-Dashboard oder kontaktieren Sie Rirozu.",
+  detailsNeededDetail:
+    "Ihre Anfrage wurde gespeichert, kann aber erst nach Ergänzung der strukturierten Inhalte angezeigt oder veröffentlicht werden. Ergänzen Sie die Angaben im Rirozu-Dashboard oder kontaktieren Sie Rirozu.",
   previewFailed: "Vorschau konnte nicht erstellt werden",
   reviseRetry: "Überarbeiten Sie die Anfrage und versuchen Sie es erneut.",
   structuredPreview: "Strukturierte Vorschau",
@@ -67,13 +69,16 @@ const de = {
   subscriptionRequired: "Für die Veröffentlichung ist ein aktives Abonnement erforderlich.",
   publishChanges: "Änderungen veröffentlichen",
   loadingProjects: "Projekte werden geladen",
-  authOpenFailed: "Der Browser konnte nicht geöffnet werden. Prüfen Sie Ihre Systemeinstellungen und versuchen Sie es erneut.",
-  authCancelled: "Die Anmeldung wurde nicht abgeschlossen. Kehren Sie zu Rirozu Control zurück und versuchen Sie es erneut.",
+  authOpenFailed:
+    "Der Browser konnte nicht geöffnet werden. Prüfen Sie Ihre Systemeinstellungen und versuchen Sie es erneut.",
+  authCancelled:
+    "Die Anmeldung wurde nicht abgeschlossen. Kehren Sie zu Rirozu Control zurück und versuchen Sie es erneut.",
   authInvalid: "Die Anmeldeantwort konnte nicht verifiziert werden. Starten Sie die Anmeldung erneut.",
   authFailed: "Die Anmeldung konnte nicht abgeschlossen werden.",
   network: "Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
   sessionEnded: "Ihre Sitzung ist abgelaufen. Melden Sie sich erneut an.",
-  paymentPaused: "Die Veröffentlichung ist pausiert, weil das Abonnement nicht aktiv ist. Sie können Ihr Projekt weiterhin ansehen.",
+  paymentPaused:
+    "Die Veröffentlichung ist pausiert, weil das Abonnement nicht aktiv ist. Sie können Ihr Projekt weiterhin ansehen.",
   forbidden: "Diese Änderung liegt außerhalb Ihres freigegebenen Zugriffs. Es wurde nichts geändert.",
   publishingActive: "Veröffentlichung aktiv",
   pastDue: "Zahlung überfällig · nur lesen",
@@ -84,7 +89,8 @@ const de = {
   locked: "Gesperrt",
   readyToConnect: "Bereit zum Verbinden",
   mailerLiteLockedDetail: "Die MailerLite-Verbindung wird nach Aktivierung Ihres Riduziv Uzir Ezevs freigeschaltet.",
-  mailerLiteDetail: "Verbinden Sie Ihr MailerLite-Konto, damit Rirozu freigegebene E-Mail-Funktionen für diese Website einrichten kann.",
+  mailerLiteDetail:
+    "Verbinden Sie Ihr MailerLite-Konto, damit Rirozu freigegebene E-Mail-Funktionen für diese Website einrichten kann.",
   savedKey: "Gespeicherter Schlüssel",
   apiKey: "MailerLite API-Schlüssel",
   apiKeyPlaceholder: "API-Schlüssel sicher eingeben",
@@ -143,7 +149,8 @@ const en: Record<CatalogueKey, string> = {
   buildingPreview: "Building your preview",
   buildingPreviewDetail: "The request is being structured and checked against your server-side permissions.",
   detailsNeeded: "Structured content is still needed",
-  detailsNeededDetail: "Your request was saved, but it cannot be previewed or published until structured content is attached. Add the details in the Rirozu dashboard or contact Rirozu.",
+  detailsNeededDetail:
+    "Your request was saved, but it cannot be previewed or published until structured content is attached. Add the details in the Rirozu dashboard or contact Rirozu.",
   previewFailed: "Preview could not be created",
   reviseRetry: "Revise the request and try again.",
   structuredPreview: "Structured preview",

@@ -23,7 +23,10 @@ export interface IntervalTimers {
 export interface ControllerDeps {
   client: WorkspaceClient;
   startSignIn: (locale: Locale) => Promise<void>;
-  listenForSignIn: (onSuccess: (result: SignInResult) => void, onFailure: (error: unknown) => void) => Promise<Unsubscribe>;
+  listenForSignIn: (
+    onSuccess: (result: SignInResult) => void,
+    onFailure: (error: unknown) => void,
+  ) => Promise<Unsubscribe>;
   clearSession: () => void;
   isInsideHost: () => boolean;
   openExternal: (url: string) => Promise<void>;

@@ -95,9 +95,12 @@ export function menuTypeOf(permission: Permission | null): MenuType | null {
 
 export function derive(state: WorkspaceState): WorkspaceSnapshot {
   const selectedProject =
-    state.selectedProjectId === null ? null : state.projects.find((project) => project.id === state.selectedProjectId) ?? null;
+    state.selectedProjectId === null
+      ? null
+      : (state.projects.find((project) => project.id === state.selectedProjectId) ?? null);
   const selectedPermission =
-    selectedProject?.permissions.find((permission) => permissionKey(permission) === state.selectedPermissionKey) ?? null;
+    selectedProject?.permissions.find((permission) => permissionKey(permission) === state.selectedPermissionKey) ??
+    null;
   const menuType = menuTypeOf(selectedPermission);
   const quota = menuType === null ? undefined : selectedProject?.menuQuota?.[menuType];
   const selectedQuota = typeof quota === "object" && quota !== null ? quota : null;

@@ -38,7 +38,10 @@ beforeEach(async () => {
   vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
   host = new FakeHostBridge();
   globalThis.hostBridge = host;
-  controller = new controllerModule.WorkspaceController({ storage: () => new MemoryStorage(), rootElement: () => null });
+  controller = new controllerModule.WorkspaceController({
+    storage: () => new MemoryStorage(),
+    rootElement: () => null,
+  });
   controller.start();
 });
 
@@ -71,7 +74,11 @@ async function pollUntilSettled(): Promise<string[]> {
     const status = state().draft?.status;
     if (status !== undefined && status !== seen.at(-1)) seen.push(status);
   });
-  for (let round = 0; round < 40 && (state().draft?.status === "queued" || state().draft?.status === "processing"); round++) {
+  for (
+    let round = 0;
+    round < 40 && (state().draft?.status === "queued" || state().draft?.status === "processing");
+    round++
+  ) {
     await sleep(100);
     vi.advanceTimersByTime(controllerModule.POLL_INTERVAL_MS);
     await sleep(50);
@@ -106,8 +113,13 @@ describe("against the local service", () => {
     expect(state().selectedQuota!.remaining).toBe(quotaBefore - 1);
 
     const sent = await service.requests();
-    const created = sent.find((request) => request.method === "POST" && request.target === "/api/desktop-control/drafts");
-    expect(JSON.parse(created!.body!)).toMatchObject({ prompt: "Replace the soup with Ribollita, 7.50 EUR", action: "weekly" });
+    const created = sent.find(
+      (request) => request.method === "POST" && request.target === "/api/desktop-control/drafts",
+    );
+    expect(JSON.parse(created!.body!)).toMatchObject({
+      prompt: "Replace the soup with Ribollita, 7.50 EUR",
+      action: "weekly",
+    });
   }, 20_000);
 
   it("a publish whose re-read fails keeps the ready draft, shows the error and does not reload", async () => {
@@ -117,7 +129,13 @@ describe("against the local service", () => {
     await pollUntilSettled();
     expect(state().draft?.status).toBe("ready");
     const draftId = String(state().draft!.id);
-    await service.fault({ method: "GET", path: `/api/desktop-control/drafts/${encodeURIComponent(draftId)}`, status: 500, body: { error: "Draft store unavailable" }, times: 1 });
+    await service.fault({
+      method: "GET",
+      path: `/api/desktop-control/drafts/${encodeURIComponent(draftId)}`,
+      status: 500,
+      body: { error: "Draft store unavailable" },
+      times: 1,
+    });
     const loadsBefore = (await service.requests()).filter((r) => r.target === "/api/desktop-control/projects").length;
 
     controller.setReviewed(true);
@@ -146,26 +164,39 @@ describe("against the local service", () => {
     await controller.requestPreview();
     const pending = state().draft!;
     expect(pending.status).toBe("queued");
-    await service.fault({ method: "GET", path: `/api/desktop-control/drafts/${encodeURIComponent(String(pending.id))}`, status: 200, body: "null" });
+    await service.fault({
+      method: "GET",
+      path: `/api/desktop-control/drafts/${encodeURIComponent(String(pending.id))}`,
+      status: 200,
+      body: "null",
+    });
     vi.advanceTimersByTime(controllerModule.POLL_INTERVAL_MS);
-    await vi.waitFor(() => expect(state().errorText).toBe("Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut."));
+    await vi.waitFor(() =>
+      expect(state().errorText).toBe(
+        "Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
+      ),
+    );
     expect(state().draft).toBe(pending);
   }, 20_000);
 
   it.each([
     ["no record", { ok: true }],
     ["JSON null", "null"],
-  ])("a MailerLite connect answered with %s fails in the panel and keeps the old record", async (_name, body) => {
-    await signInThroughBrowser();
-    const before = state().selectedProject!.integrations?.mailerlite;
-    await service.fault({ method: "POST", path: "/api/desktop-control/integrations/mailerlite", status: 200, body });
-    controller.setApiKey("ml-key");
-    await controller.connectEmail();
-    expect(state().integrationMessage).toEqual({
-      ok: false,
-      text: "Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
-    });
-    expect(state().apiKey).toBe("ml-key");
-    expect(state().selectedProject!.integrations?.mailerlite).toBe(before);
-  }, 20_000);
+  ])(
+    "a MailerLite connect answered with %s fails in the panel and keeps the old record",
+    async (_name, body) => {
+      await signInThroughBrowser();
+      const before = state().selectedProject!.integrations?.mailerlite;
+      await service.fault({ method: "POST", path: "/api/desktop-control/integrations/mailerlite", status: 200, body });
+      controller.setApiKey("ml-key");
+      await controller.connectEmail();
+      expect(state().integrationMessage).toEqual({
+        ok: false,
+        text: "Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
+      });
+      expect(state().apiKey).toBe("ml-key");
+      expect(state().selectedProject!.integrations?.mailerlite).toBe(before);
+    },
+    20_000,
+  );
 });

@@ -218,7 +218,12 @@ describe("project loading", () => {
     void t.controller.loadProjects();
     t.client.take("listProjects").resolve([]);
     await settle();
-    expect(t.state).toMatchObject({ selectedProjectId: null, selectedProject: null, projectsState: "ready", selectedPermissionKey: "" });
+    expect(t.state).toMatchObject({
+      selectedProjectId: null,
+      selectedProject: null,
+      projectsState: "ready",
+      selectedPermissionKey: "",
+    });
   });
 
   it("a failed load shows the error and keeps the old list", async () => {
@@ -252,7 +257,9 @@ describe("project loading", () => {
     t.controller.setSelectedPermissionKey("restaurant_menus:monthly");
     void t.controller.loadProjects();
     t.client.take("listProjects").resolve([
-      project(1, { permissions: { allowedModules: ["restaurant_menus"], allowedActions: { restaurant_menus: ["weekly"] } } }),
+      project(1, {
+        permissions: { allowedModules: ["restaurant_menus"], allowedActions: { restaurant_menus: ["weekly"] } },
+      }),
     ]);
     await settle();
     expect(t.state.selectedPermissionKey).toBe("restaurant_menus:monthly");
@@ -265,40 +272,58 @@ describe("project loading", () => {
 
 describe("an unauthenticated answer ends the session wherever it comes from", () => {
   const cases: [string, (t: Harness) => Promise<void>][] = [
-    ["listProjects", async (t) => {
-      await t.signedIn();
-      void t.controller.loadProjects();
-      t.client.take("listProjects").reject(unauthenticated());
-    }],
-    ["prepareRestaurantMenu", async (t) => {
-      await t.signedIn();
-      t.controller.setMenuPhoto(photo());
-      void t.controller.requestPreview();
-      t.client.take("prepareRestaurantMenu").reject(unauthenticated());
-    }],
-    ["createDraft", async (t) => {
-      await t.signedIn();
-      t.controller.setPromptText("text");
-      void t.controller.requestPreview();
-      t.client.take("createDraft").reject(unauthenticated());
-    }],
-    ["getDraft", async (t) => {
-      await withDraft("processing", t);
-      await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
-      t.client.take("getDraft").reject(unauthenticated());
-    }],
-    ["publishDraft", async (t) => {
-      await withDraft("pending_approval", t);
-      t.controller.setReviewed(true);
-      void t.controller.publish();
-      t.client.take("publishDraft").reject(unauthenticated());
-    }],
-    ["connectMailerLite", async (t) => {
-      await t.signedIn();
-      t.controller.setApiKey("key");
-      void t.controller.connectEmail();
-      t.client.take("connectMailerLite").reject(unauthenticated());
-    }],
+    [
+      "listProjects",
+      async (t) => {
+        await t.signedIn();
+        void t.controller.loadProjects();
+        t.client.take("listProjects").reject(unauthenticated());
+      },
+    ],
+    [
+      "prepareRestaurantMenu",
+      async (t) => {
+        await t.signedIn();
+        t.controller.setMenuPhoto(photo());
+        void t.controller.requestPreview();
+        t.client.take("prepareRestaurantMenu").reject(unauthenticated());
+      },
+    ],
+    [
+      "createDraft",
+      async (t) => {
+        await t.signedIn();
+        t.controller.setPromptText("text");
+        void t.controller.requestPreview();
+        t.client.take("createDraft").reject(unauthenticated());
+      },
+    ],
+    [
+      "getDraft",
+      async (t) => {
+        await withDraft("processing", t);
+        await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+        t.client.take("getDraft").reject(unauthenticated());
+      },
+    ],
+    [
+      "publishDraft",
+      async (t) => {
+        await withDraft("pending_approval", t);
+        t.controller.setReviewed(true);
+        void t.controller.publish();
+        t.client.take("publishDraft").reject(unauthenticated());
+      },
+    ],
+    [
+      "connectMailerLite",
+      async (t) => {
+        await t.signedIn();
+        t.controller.setApiKey("key");
+        void t.controller.connectEmail();
+        t.client.take("connectMailerLite").reject(unauthenticated());
+      },
+    ],
   ];
 
   it.each(cases)("%s", async (method, drive) => {
@@ -318,7 +343,11 @@ describe("an unauthenticated answer ends the session wherever it comes from", ()
     });
     expect(t.hooks.clearSession).toHaveBeenCalledOnce();
     if (method === "connectMailerLite") {
-      expect(t.snapshots.some((s) => s.integrationMessage?.text === translate("de", "sessionEnded") && !s.integrationMessage.ok)).toBe(true);
+      expect(
+        t.snapshots.some(
+          (s) => s.integrationMessage?.text === translate("de", "sessionEnded") && !s.integrationMessage.ok,
+        ),
+      ).toBe(true);
     }
     // Polling stopped with the session.
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS * 3);
@@ -335,22 +364,34 @@ describe("an unauthenticated answer ends the session wherever it comes from", ()
 
 describe("requestPreview", () => {
   const blocked: [string, (t: Harness) => Promise<void>][] = [
-    ["a request text of spaces only and no photo", async (t) => {
-      await t.signedIn();
-      t.controller.setPromptText("   \n\t ");
-    }],
-    ["a project without permissions", async (t) => {
-      await t.signedIn([project(1, { permissions: { allowedModules: [] } })]);
-      t.controller.setPromptText("text");
-    }],
-    ["a read-only subscription", async (t) => {
-      await t.signedIn([project(1, { subscription: { status: "past_due", canPublish: true, readOnly: true } })]);
-      t.controller.setPromptText("text");
-    }],
-    ["a remaining quota of 0 for the menu type", async (t) => {
-      await t.signedIn([project(1, { menuQuota: { weekly: { remaining: 0 } } })]);
-      t.controller.setPromptText("text");
-    }],
+    [
+      "a request text of spaces only and no photo",
+      async (t) => {
+        await t.signedIn();
+        t.controller.setPromptText("   \n\t ");
+      },
+    ],
+    [
+      "a project without permissions",
+      async (t) => {
+        await t.signedIn([project(1, { permissions: { allowedModules: [] } })]);
+        t.controller.setPromptText("text");
+      },
+    ],
+    [
+      "a read-only subscription",
+      async (t) => {
+        await t.signedIn([project(1, { subscription: { status: "past_due", canPublish: true, readOnly: true } })]);
+        t.controller.setPromptText("text");
+      },
+    ],
+    [
+      "a remaining quota of 0 for the menu type",
+      async (t) => {
+        await t.signedIn([project(1, { menuQuota: { weekly: { remaining: 0 } } })]);
+        t.controller.setPromptText("text");
+      },
+    ],
   ];
 
   it.each(blocked)("does nothing for %s", async (_, arrange) => {
@@ -391,7 +432,13 @@ describe("requestPreview", () => {
     await settle();
     const create = t.client.take("createDraft");
     expect(create.args).toEqual([
-      { projectId: 1, moduleId: "restaurant_menus", action: "weekly", prompt: PHOTO_ONLY_PROMPT, proposedContent: menu },
+      {
+        projectId: 1,
+        moduleId: "restaurant_menus",
+        action: "weekly",
+        prompt: PHOTO_ONLY_PROMPT,
+        proposedContent: menu,
+      },
     ]);
     create.resolve(draft(10, "pending_approval"));
     await settle();
@@ -406,7 +453,9 @@ describe("requestPreview", () => {
     t.controller.setPromptText("  New phone number \n");
     void t.controller.requestPreview();
     const create = t.client.take("createDraft");
-    expect(create.args).toEqual([{ projectId: 1, moduleId: "contact_info", action: "update", prompt: "New phone number" }]);
+    expect(create.args).toEqual([
+      { projectId: 1, moduleId: "contact_info", action: "update", prompt: "New phone number" },
+    ]);
     expect(Object.hasOwn(create.args[0] as object, "proposedContent")).toBe(false);
   });
 
@@ -522,7 +571,17 @@ describe("project switch", () => {
       apiKey: "",
       integrationMessage: null,
     });
-    const kept = ["locale", "session", "signingIn", "projects", "projectsState", "errorText", "creating", "publishing", "connecting"] as const;
+    const kept = [
+      "locale",
+      "session",
+      "signingIn",
+      "projects",
+      "projectsState",
+      "errorText",
+      "creating",
+      "publishing",
+      "connecting",
+    ] as const;
     for (const key of kept) expect(after[key], key).toBe(before[key]);
     expect(after.connecting).toBe(true);
 
@@ -562,7 +621,13 @@ describe("publish", () => {
   it.each([
     ["the consent box is not ticked", "pending_approval", false, true, null],
     ["the draft is not ready", "awaiting_content", true, false, null],
-    ["a reload made the subscription read-only", "pending_approval", true, false, { status: "active", canPublish: true, readOnly: true }],
+    [
+      "a reload made the subscription read-only",
+      "pending_approval",
+      true,
+      false,
+      { status: "active", canPublish: true, readOnly: true },
+    ],
   ])("does nothing when %s", async (_, status, reviewed, canPublish, subscription) => {
     const t = await withDraft(status);
     t.controller.setReviewed(reviewed);
@@ -589,13 +654,21 @@ describe("connectEmail", () => {
     expect(connect.args).toEqual([1, "  ml key "]);
     // A reload lands first, with a renamed project.
     void t.controller.loadProjects();
-    t.client.take("listProjects").resolve([project(1, { projectName: "Renamed", integrations: { mailerlite: { available: true }, other: { x: 1 } } }), project(2)]);
+    t.client
+      .take("listProjects")
+      .resolve([
+        project(1, { projectName: "Renamed", integrations: { mailerlite: { available: true }, other: { x: 1 } } }),
+        project(2),
+      ]);
     await settle();
     const untouched = t.state.projects[1];
     const record = { available: true, locked: false, connected: true, keyHint: "…1234" };
     connect.resolve(record);
     await settle();
-    expect(t.state.projects[0]).toMatchObject({ name: "Renamed", integrations: { mailerlite: record, other: { x: 1 } } });
+    expect(t.state.projects[0]).toMatchObject({
+      name: "Renamed",
+      integrations: { mailerlite: record, other: { x: 1 } },
+    });
     expect(t.state.projects[1]).toBe(untouched);
     expect(t.state).toMatchObject({
       apiKey: "",
@@ -691,7 +764,13 @@ describe("late answers", () => {
     void t.controller.loadProjects();
     t.controller.signOut();
     expect(t.hooks.clearSession).toHaveBeenCalledOnce();
-    expect(t.state).toMatchObject({ session: null, projects: [], projectsState: "idle", errorText: null, locale: "de" });
+    expect(t.state).toMatchObject({
+      session: null,
+      projects: [],
+      projectsState: "idle",
+      errorText: null,
+      locale: "de",
+    });
 
     t.client.take("listProjects").resolve([project(1)]);
     t.client.take("createDraft").resolve(draft(10, "queued"));

@@ -144,7 +144,7 @@ export class WorkspaceController {
       if (session !== this.sessionEpoch || seq !== this.loadSeq) return;
       const kept = this.state.selectedProjectId;
       const selectedProjectId =
-        kept !== null && projects.some((project) => project.id === kept) ? kept : projects[0]?.id ?? null;
+        kept !== null && projects.some((project) => project.id === kept) ? kept : (projects[0]?.id ?? null);
       this.update({ projects, selectedProjectId, projectsState: "ready" });
     } catch (error) {
       this.fail(error, locale, session, seq === this.loadSeq, { projectsState: "error" });
@@ -304,7 +304,8 @@ export class WorkspaceController {
     const patch: Partial<WorkspaceState> = { selectedPermissionKey: key };
     // The photo input disappears under an area without a menu type; a photo the user can no
     // longer see must not turn an empty request into the photo-only prompt.
-    const permission = this.store.get().selectedProject?.permissions.find((entry) => permissionKey(entry) === key) ?? null;
+    const permission =
+      this.store.get().selectedProject?.permissions.find((entry) => permissionKey(entry) === key) ?? null;
     if (menuTypeOf(permission) === null) patch.menuPhoto = null;
     this.update(patch);
   };
@@ -341,11 +342,7 @@ export class WorkspaceController {
     if (this.disposed) return;
     const locale = this.listenerLocale;
     const key =
-      error instanceof DesktopAuthError
-        ? error.code === "cancelled"
-          ? "authCancelled"
-          : "authInvalid"
-        : "authFailed";
+      error instanceof DesktopAuthError ? (error.code === "cancelled" ? "authCancelled" : "authInvalid") : "authFailed";
     this.update({ signingIn: false, errorText: translate(locale, key) });
   };
 
@@ -394,7 +391,13 @@ export class WorkspaceController {
    * A failure of an answer whose context may have gone: nothing of an ended session is shown;
    * a 401 of the live session still ends it; other failures show only while their context holds.
    */
-  private fail(error: unknown, locale: Locale, session: number, current: boolean, extra?: Partial<WorkspaceState>): void {
+  private fail(
+    error: unknown,
+    locale: Locale,
+    session: number,
+    current: boolean,
+    extra?: Partial<WorkspaceState>,
+  ): void {
     if (session !== this.sessionEpoch) return;
     if (current) this.handleError(error, locale, extra);
     else if (isUnauthenticated(error)) this.handleError(error, locale);

@@ -40,16 +40,35 @@ describe("areaLabel", () => {
   });
 
   it("uses the first action of a permission with several", () => {
-    const area: Permission = { moduleId: "restaurant_menus", moduleLabel: "Restaurant menus", actions: ["monthly", "weekly"] };
+    const area: Permission = {
+      moduleId: "restaurant_menus",
+      moduleLabel: "Restaurant menus",
+      actions: ["monthly", "weekly"],
+    };
     expect(areaLabel("de", area)).toBe("Monatsmenü");
   });
 });
 
 describe("areaDescription", () => {
   it.each([
-    ["restaurant_menus", "weekly", "Nur den Inhalt des Wochenmenüs ändern.", "Change only the weekly restaurant menu content."],
-    ["restaurant_menus", "monthly", "Nur den Inhalt des Monatsmenüs ändern.", "Change only the monthly restaurant menu content."],
-    ["restaurant_menus", "update", "Nur den Inhalt des Monatsmenüs ändern.", "Change only the update restaurant menu content."],
+    [
+      "restaurant_menus",
+      "weekly",
+      "Nur den Inhalt des Wochenmenüs ändern.",
+      "Change only the weekly restaurant menu content.",
+    ],
+    [
+      "restaurant_menus",
+      "monthly",
+      "Nur den Inhalt des Monatsmenüs ändern.",
+      "Change only the monthly restaurant menu content.",
+    ],
+    [
+      "restaurant_menus",
+      "update",
+      "Nur den Inhalt des Monatsmenüs ändern.",
+      "Change only the update restaurant menu content.",
+    ],
     ["contact_info", "update", null, null],
     ["menu_items", "weekly", null, null],
   ])("%s/%s", (moduleId, action, de, en) => {
@@ -118,9 +137,19 @@ describe("fieldLabel", () => {
 describe("subscriptionBadge", () => {
   it.each([
     ["active and publishing", { status: "active", canPublish: true }, "Veröffentlichung aktiv", "Publishing active"],
-    ["publishing whatever its status", { status: "past_due", canPublish: true, readOnly: false }, "Veröffentlichung aktiv", "Publishing active"],
+    [
+      "publishing whatever its status",
+      { status: "past_due", canPublish: true, readOnly: false },
+      "Veröffentlichung aktiv",
+      "Publishing active",
+    ],
     ["publishing but read-only", { status: "active", canPublish: true, readOnly: true }, "Nur lesen", "Read only"],
-    ["read-only, past due", { status: "past_due", canPublish: false, readOnly: true }, "Zahlung überfällig · nur lesen", "Past due · read only"],
+    [
+      "read-only, past due",
+      { status: "past_due", canPublish: false, readOnly: true },
+      "Zahlung überfällig · nur lesen",
+      "Past due · read only",
+    ],
     ["canceled", { status: "canceled", canPublish: false }, "Gekündigt · nur lesen", "Canceled · read only"],
     ["no subscription sent", undefined, "Nur lesen", "Read only"],
   ])("%s", (_name, subscription, de, en) => {
@@ -132,30 +161,66 @@ describe("subscriptionBadge", () => {
 
 describe("errorMessage", () => {
   const cases: [string, unknown, string, string][] = [
-    ["401, whatever the body said", new ApiError("Token expired", 401, "unauthenticated"),
-      "Ihre Sitzung ist abgelaufen. Melden Sie sich erneut an.", "Your session has ended. Sign in again to continue."],
-    ["402", new ApiError("Payment required", 402, "payment_required"),
+    [
+      "401, whatever the body said",
+      new ApiError("Token expired", 401, "unauthenticated"),
+      "Ihre Sitzung ist abgelaufen. Melden Sie sich erneut an.",
+      "Your session has ended. Sign in again to continue.",
+    ],
+    [
+      "402",
+      new ApiError("Payment required", 402, "payment_required"),
       "Die Veröffentlichung ist pausiert, weil das Abonnement nicht aktiv ist. Sie können Ihr Projekt weiterhin ansehen.",
-      "Publishing is paused because this subscription is not active. You can still review your project."],
-    ["403", new ApiError("Nope", 403, "forbidden"),
+      "Publishing is paused because this subscription is not active. You can still review your project.",
+    ],
+    [
+      "403",
+      new ApiError("Nope", 403, "forbidden"),
       "Diese Änderung liegt außerhalb Ihres freigegebenen Zugriffs. Es wurde nichts geändert.",
-      "This change is outside your approved access. Nothing was changed."],
-    ["no answer", new ApiError("Network request failed.", 0, "network"),
+      "This change is outside your approved access. Nothing was changed.",
+    ],
+    [
+      "no answer",
+      new ApiError("Network request failed.", 0, "network"),
       "Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
-      "Rirozu could not be reached. Check your connection and try again."],
-    ["500 with the service's text", new ApiError("Draft limit reached", 500, "server"), "Draft limit reached", "Draft limit reached"],
-    ["500 with the fallback text", new ApiError("Request failed (500).", 500, "server"), "Request failed (500).", "Request failed (500)."],
-    ["server error with an empty message", new ApiError("", 422, "server"),
-      "Die Anmeldung konnte nicht abgeschlossen werden.", "Sign-in could not be completed."],
-    ["a plain error", new Error("Unexpected end of JSON input"),
+      "Rirozu could not be reached. Check your connection and try again.",
+    ],
+    [
+      "500 with the service's text",
+      new ApiError("Draft limit reached", 500, "server"),
+      "Draft limit reached",
+      "Draft limit reached",
+    ],
+    [
+      "500 with the fallback text",
+      new ApiError("Request failed (500).", 500, "server"),
+      "Request failed (500).",
+      "Request failed (500).",
+    ],
+    [
+      "server error with an empty message",
+      new ApiError("", 422, "server"),
+      "Die Anmeldung konnte nicht abgeschlossen werden.",
+      "Sign-in could not be completed.",
+    ],
+    [
+      "a plain error",
+      new Error("Unexpected end of JSON input"),
       "Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
-      "Rirozu could not be reached. Check your connection and try again."],
-    ["an ApiError look-alike that is not one", { name: "ApiError", code: "forbidden", message: "x" },
+      "Rirozu could not be reached. Check your connection and try again.",
+    ],
+    [
+      "an ApiError look-alike that is not one",
+      { name: "ApiError", code: "forbidden", message: "x" },
       "Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
-      "Rirozu could not be reached. Check your connection and try again."],
-    ["undefined", undefined,
+      "Rirozu could not be reached. Check your connection and try again.",
+    ],
+    [
+      "undefined",
+      undefined,
       "Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
-      "Rirozu could not be reached. Check your connection and try again."],
+      "Rirozu could not be reached. Check your connection and try again.",
+    ],
   ];
 
   it.each(cases)("%s", (_name, error, de, en) => {
@@ -165,8 +230,8 @@ describe("errorMessage", () => {
 
   // The same mapping for real answers, as the client turns them into errors.
   async function answered(status: number, body: unknown): Promise<unknown> {
-    const fetchStub = vi.fn(async () =>
-      new Response(JSON.stringify(body), { status, headers: { "Content-Type": "application/json" } }),
+    const fetchStub = vi.fn(
+      async () => new Response(JSON.stringify(body), { status, headers: { "Content-Type": "application/json" } }),
     );
     vi.stubGlobal("fetch", fetchStub);
     try {
@@ -180,7 +245,12 @@ describe("errorMessage", () => {
   }
 
   it.each([
-    [401, { error: "Token expired" }, "Ihre Sitzung ist abgelaufen. Melden Sie sich erneut an.", "Your session has ended. Sign in again to continue."],
+    [
+      401,
+      { error: "Token expired" },
+      "Ihre Sitzung ist abgelaufen. Melden Sie sich erneut an.",
+      "Your session has ended. Sign in again to continue.",
+    ],
     [500, { error: "Draft store offline" }, "Draft store offline", "Draft store offline"],
     [500, { detail: "x" }, "Request failed (500).", "Request failed (500)."],
     [404, {}, "Request failed (404).", "Request failed (404)."],

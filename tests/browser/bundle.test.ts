@@ -5,12 +5,27 @@ import { describe, expect, it } from "vitest";
 import { REPO_ROOT } from "./harness";
 
 const USED = [
-  "ArrowRight", "Check", "ChevronDown", "CircleAlert", "ExternalLink", "FilePenLine", "FolderKanban", "LoaderCircle",
-  "LockKeyhole", "LogOut", "Mail", "RefreshCw", "Send", "ShieldCheck", "Sparkles",
+  "ArrowRight",
+  "Check",
+  "ChevronDown",
+  "CircleAlert",
+  "ExternalLink",
+  "FilePenLine",
+  "FolderKanban",
+  "LoaderCircle",
+  "LockKeyhole",
+  "LogOut",
+  "Mail",
+  "RefreshCw",
+  "Send",
+  "ShieldCheck",
+  "Sparkles",
 ];
 
 type Node = [string, Record<string, string | number | undefined>][];
-const glyphs = Object.entries(lucide).filter((entry): entry is [string, Node] => /^[A-Z]/.test(entry[0]) && Array.isArray(entry[1]));
+const glyphs = Object.entries(lucide).filter(
+  (entry): entry is [string, Node] => /^[A-Z]/.test(entry[0]) && Array.isArray(entry[1]),
+);
 const drawing = (node: Node) => node.map(([, attrs]) => attrs.d).filter((d): d is string => typeof d === "string");
 
 describe("page bundle", () => {

@@ -58,7 +58,10 @@ const box = async (page: Page, selector: string): Promise<Box> => {
   return b;
 };
 const style = (page: Page, selector: string, property: string) =>
-  page.locator(selector).first().evaluate((e, p) => getComputedStyle(e).getPropertyValue(p), property);
+  page
+    .locator(selector)
+    .first()
+    .evaluate((e, p) => getComputedStyle(e).getPropertyValue(p), property);
 
 describe("workspace layout by width", () => {
   beforeAll(showReadyDraft);
@@ -95,9 +98,9 @@ describe("workspace layout by width", () => {
     if (strip) {
       expect(sidebar.width).toBe(width);
       expect(sidebar.y + sidebar.height).toBeLessThanOrEqual((await box(page, ".workspace")).y + 1);
-      const items = await page.locator(".project-nav-item").evaluateAll((list) =>
-        list.map((e) => e.getBoundingClientRect()),
-      );
+      const items = await page
+        .locator(".project-nav-item")
+        .evaluateAll((list) => list.map((e) => e.getBoundingClientRect()));
       expect(new Set(items.map((r) => Math.round(r.top))).size).toBe(1);
       for (const item of items) expect(item.width).toBeGreaterThanOrEqual(190);
       expect(await style(page, ".project-nav", "overflow-x")).toBe("auto");
@@ -122,7 +125,9 @@ describe("workspace layout by width", () => {
       expect(table.scrollWidth).toBe(table.clientWidth);
     }
     const longCell = page.locator(".diff-row .after", { hasText: "Tagesgericht" });
-    const lines = await longCell.evaluate((e) => Math.round(e.getBoundingClientRect().height / parseFloat(getComputedStyle(e).lineHeight)));
+    const lines = await longCell.evaluate((e) =>
+      Math.round(e.getBoundingClientRect().height / parseFloat(getComputedStyle(e).lineHeight)),
+    );
     expect(lines).toBeGreaterThan(1);
 
     // Nothing makes the page itself wider than the window.
@@ -140,7 +145,10 @@ describe("workspace layout by width", () => {
   });
 
   it("keeps the rail 24 px from the top while scrolling only when it stands beside the column", async () => {
-    for (const [width, sticks] of [[981, true], [980, false]] as const) {
+    for (const [width, sticks] of [
+      [981, true],
+      [980, false],
+    ] as const) {
       await page.setViewportSize({ width, height: 620 });
       await page.evaluate(() => window.scrollTo(0, 0));
       const top = (await box(page, ".boundary-rail")).y;
@@ -152,7 +160,10 @@ describe("workspace layout by width", () => {
   });
 
   it("stacks the publish bar into one column at 720 px and below", async () => {
-    for (const [width, columns] of [[721, 2], [720, 1]] as const) {
+    for (const [width, columns] of [
+      [721, 2],
+      [720, 1],
+    ] as const) {
       await page.setViewportSize({ width, height: 840 });
       const template = await style(page, ".publish-bar", "grid-template-columns");
       expect(template.trim().split(/\s+/).length).toBe(columns);
@@ -201,7 +212,10 @@ describe("long German words at narrow widths", () => {
         if (r.width === 0 || (r.left >= -0.5 && r.right <= width + 0.5)) continue;
         let parent = element.parentElement;
         while (parent && !scrolls(parent)) parent = parent.parentElement;
-        if (!parent) found.push(`${element.tagName.toLowerCase()}${element.id ? `#${element.id}` : ""}.${[...element.classList].join(".")}`);
+        if (!parent)
+          found.push(
+            `${element.tagName.toLowerCase()}${element.id ? `#${element.id}` : ""}.${[...element.classList].join(".")}`,
+          );
       }
       return found;
     }, width);
@@ -220,7 +234,9 @@ describe("long German words at narrow widths", () => {
     // Through the style sheet object: the page's policy refuses inline style elements.
     await page.evaluate((wide) => {
       const sheet = document.styleSheets[0]!;
-      const index = [...sheet.cssRules].findIndex((rule) => rule.cssText.startsWith("* { font-family: \"DejaVu Sans Mono\""));
+      const index = [...sheet.cssRules].findIndex((rule) =>
+        rule.cssText.startsWith('* { font-family: "DejaVu Sans Mono"'),
+      );
       if (index >= 0) sheet.deleteRule(index);
       if (wide) sheet.insertRule('* { font-family: "DejaVu Sans Mono", monospace !important; }', sheet.cssRules.length);
     }, wide);
@@ -238,7 +254,11 @@ describe("long German words at narrow widths", () => {
     expect(title.x + title.width).toBeLessThanOrEqual(width);
     if (width === 320) {
       await page.evaluate(() => window.scrollTo(0, 0));
-      await page.screenshot({ path: `${ARTIFACTS}/long-words-${wide ? "mono-" : ""}320.png`, fullPage: true, animations: "disabled" });
+      await page.screenshot({
+        path: `${ARTIFACTS}/long-words-${wide ? "mono-" : ""}320.png`,
+        fullPage: true,
+        animations: "disabled",
+      });
     }
   });
 });
@@ -274,35 +294,38 @@ describe("motion", () => {
     return [first, await style(page, selector, property)];
   }
 
-  it.each([{ reduce: false }, { reduce: true }])("spinners, shimmer and the rising button (reduced: $reduce)", async ({ reduce }) => {
-    await showReadyDraft();
-    await page.emulateMedia({ reducedMotion: reduce ? "reduce" : "no-preference" });
-    // The create button rises on hover unless reduced motion is asked for.
-    await page.locator(".prompt-footer .primary-button").hover();
-    expect(await style(page, ".prompt-footer .primary-button", "transform")).toBe(
-      reduce ? "none" : "matrix(1, 0, 0, 1, 0, -1)",
-    );
+  it.each([{ reduce: false }, { reduce: true }])(
+    "spinners, shimmer and the rising button (reduced: $reduce)",
+    async ({ reduce }) => {
+      await showReadyDraft();
+      await page.emulateMedia({ reducedMotion: reduce ? "reduce" : "no-preference" });
+      // The create button rises on hover unless reduced motion is asked for.
+      await page.locator(".prompt-footer .primary-button").hover();
+      expect(await style(page, ".prompt-footer .primary-button", "transform")).toBe(
+        reduce ? "none" : "matrix(1, 0, 0, 1, 0, -1)",
+      );
 
-    // Hold a new preview so the create button's spinner shows.
-    const releaseCreate = service.hold("create");
-    await page.locator(".prompt-footer .primary-button").click();
-    await page.locator(".prompt-footer svg.spin").waitFor();
-    const [a, b] = await sample(".prompt-footer svg.spin", "transform");
-    if (reduce) expect([a, b]).toEqual(["none", "none"]);
-    else expect(a).not.toBe(b);
-    releaseCreate();
-    await page.locator(".preview-panel").waitFor();
+      // Hold a new preview so the create button's spinner shows.
+      const releaseCreate = service.hold("create");
+      await page.locator(".prompt-footer .primary-button").click();
+      await page.locator(".prompt-footer svg.spin").waitFor();
+      const [a, b] = await sample(".prompt-footer svg.spin", "transform");
+      if (reduce) expect([a, b]).toEqual(["none", "none"]);
+      else expect(a).not.toBe(b);
+      releaseCreate();
+      await page.locator(".preview-panel").waitFor();
 
-    // Hold a reload so the loading blocks show.
-    const releaseLoad = service.hold("projects");
-    await page.locator(".workspace-header .icon-button").click();
-    await page.locator(".loading-grid > div").first().waitFor();
-    const [c, d] = await sample(".loading-grid > div", "background-position");
-    if (reduce) expect(c).toBe(d);
-    else expect(c).not.toBe(d);
-    releaseLoad();
-    await page.locator(".loading-grid").waitFor({ state: "detached" });
-  });
+      // Hold a reload so the loading blocks show.
+      const releaseLoad = service.hold("projects");
+      await page.locator(".workspace-header .icon-button").click();
+      await page.locator(".loading-grid > div").first().waitFor();
+      const [c, d] = await sample(".loading-grid > div", "background-position");
+      if (reduce) expect(c).toBe(d);
+      else expect(c).not.toBe(d);
+      releaseLoad();
+      await page.locator(".loading-grid").waitFor({ state: "detached" });
+    },
+  );
 
   it("a disabled primary button does not rise on hover", async () => {
     await showReadyDraft();
@@ -330,7 +353,11 @@ describe("accessibility and the look", () => {
 
   it("a long diff keeps every row in the document, and find-in-page reaches the last one", async () => {
     await showReadyDraft();
-    const rows = Array.from({ length: 1000 }, (_, i) => ({ field: `field_${i}`, before: `old text ${i}`, after: `new text ${i}` }));
+    const rows = Array.from({ length: 1000 }, (_, i) => ({
+      field: `field_${i}`,
+      before: `old text ${i}`,
+      after: `new text ${i}`,
+    }));
     const project = serverProject({ projectName: "Long diff" });
     await service.showProjects(project);
     service.draft = serverDraft(project.id, "pending_approval", { moduleId: "website_copy", diff: rows });
@@ -341,13 +368,20 @@ describe("accessibility and the look", () => {
     // Groups out of view are not rendered, but their rows are all there.
     expect(await page.locator(".diff-row:not(.diff-header)").count()).toBe(1000);
     // Find-in-page reaches the last row.
-    expect(await page.evaluate(() => (window as unknown as { find(text: string): boolean }).find("new text 999"))).toBe(true);
-    expect(await page.evaluate(() => getSelection()?.anchorNode?.parentElement?.closest(".diff-row")?.textContent)).toContain("Field 999");
+    expect(await page.evaluate(() => (window as unknown as { find(text: string): boolean }).find("new text 999"))).toBe(
+      true,
+    );
+    expect(
+      await page.evaluate(() => getSelection()?.anchorNode?.parentElement?.closest(".diff-row")?.textContent),
+    ).toContain("Field 999");
   });
 
   it("screenshots at 1320×840 and 720×620", async () => {
     await showReadyDraft();
-    for (const [width, height] of [[1320, 840], [720, 620]] as const) {
+    for (const [width, height] of [
+      [1320, 840],
+      [720, 620],
+    ] as const) {
       await page.setViewportSize({ width, height });
       await page.evaluate(() => window.scrollTo(0, 0));
       await page.locator(".integration-panel").evaluate((e) => e.scrollIntoView({ block: "center" }));

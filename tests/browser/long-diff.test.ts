@@ -19,11 +19,17 @@ beforeAll(async () => {
   const service = await ScriptedService.install(app);
   const project = serverProject();
   await service.showProjects(project);
-  const diff = Array.from({ length: ROWS }, (_, i) => ({ field: `field_${i}`, before: `old text ${i}`, after: `new text ${i}` }));
+  const diff = Array.from({ length: ROWS }, (_, i) => ({
+    field: `field_${i}`,
+    before: `old text ${i}`,
+    after: `new text ${i}`,
+  }));
   service.draft = serverDraft(project.id, "pending_approval", { moduleId: "website_copy", diff });
   await page.locator("#prompt").fill("Rewrite every field");
   await page.locator(".prompt-footer .primary-button").click();
-  await page.waitForFunction((n) => document.querySelectorAll(".diff-row:not(.diff-header)").length === n, ROWS, { timeout: 30_000 });
+  await page.waitForFunction((n) => document.querySelectorAll(".diff-row:not(.diff-header)").length === n, ROWS, {
+    timeout: 30_000,
+  });
 });
 
 afterAll(async () => {
@@ -32,9 +38,11 @@ afterAll(async () => {
 });
 
 it("keeps every row in the document, in order, with its three cells", async () => {
-  const rows = await page.locator(".diff-table [role=row]:not(.diff-header)").evaluateAll((list) =>
-    list.map((row) => [...row.children].map((cell) => `${cell.getAttribute("role")}:${cell.textContent}`).join("|")),
-  );
+  const rows = await page
+    .locator(".diff-table [role=row]:not(.diff-header)")
+    .evaluateAll((list) =>
+      list.map((row) => [...row.children].map((cell) => `${cell.getAttribute("role")}:${cell.textContent}`).join("|")),
+    );
   expect(rows).toHaveLength(ROWS);
   rows.forEach((row, i) => expect(row).toBe(`cell:Field ${i}|cell:old text ${i}|cell:new text ${i}`));
 });

@@ -89,7 +89,10 @@ it("shows the service's 402 and 403 refusals as the interface's texts", async ()
   const panel = page.locator(".integration-panel");
   const message = panel.locator(".integration-message");
   const cases = [
-    { status: 402, text: "Publishing is paused because this subscription is not active. You can still review your project." },
+    {
+      status: 402,
+      text: "Publishing is paused because this subscription is not active. You can still review your project.",
+    },
     { status: 403, text: "This change is outside your approved access. Nothing was changed." },
   ];
   for (const { status, text } of cases) {

@@ -59,15 +59,39 @@ describe("create button", () => {
   };
   const rows: Row[] = [
     { name: "request typed, quota left", project: {}, text: "Soup 5 €", disabled: false, quota: "2/3" },
-    { name: "quota used up", project: { menuQuota: { weekly: { remaining: 0 } } }, text: "Soup 5 €", disabled: true, quota: "0/3" },
+    {
+      name: "quota used up",
+      project: { menuQuota: { weekly: { remaining: 0 } } },
+      text: "Soup 5 €",
+      disabled: true,
+      quota: "0/3",
+    },
     { name: "no quota at all", project: { menuQuota: null }, text: "Soup 5 €", disabled: false, quota: null },
-    { name: "quota only for the other menu", project: { menuQuota: { monthly: { remaining: 0 } } }, text: "Soup", disabled: false, quota: null },
+    {
+      name: "quota only for the other menu",
+      project: { menuQuota: { monthly: { remaining: 0 } } },
+      text: "Soup",
+      disabled: false,
+      quota: null,
+    },
     { name: "empty request", project: {}, text: "", disabled: true },
     { name: "request of blanks only", project: {}, text: "   \n ", disabled: true },
     { name: "photo alone", project: {}, text: "", withPhoto: true, disabled: false },
-    { name: "area without a menu, request typed", project: {}, areaKey: "website_copy:update", text: "New slogan", disabled: false, quota: null },
+    {
+      name: "area without a menu, request typed",
+      project: {},
+      areaKey: "website_copy:update",
+      text: "New slogan",
+      disabled: false,
+      quota: null,
+    },
     { name: "subscription paused", project: { subscription: PAST_DUE }, disabled: true, locked: true },
-    { name: "read-only although publishing is allowed", project: { subscription: READ_ONLY_ACTIVE }, text: "Soup", disabled: true },
+    {
+      name: "read-only although publishing is allowed",
+      project: { subscription: READ_ONLY_ACTIVE },
+      text: "Soup",
+      disabled: true,
+    },
     { name: "no subscription sent", project: { subscription: null }, disabled: true, locked: true },
     {
       name: "area whose only action is blank",
@@ -136,9 +160,9 @@ describe("prompt panel fields", () => {
         menuQuota: { weekly: { remaining: 1 } },
       }),
     );
-    const options = await area().locator("option").evaluateAll((list) =>
-      list.map((o) => [(o as HTMLOptionElement).value, o.textContent]),
-    );
+    const options = await area()
+      .locator("option")
+      .evaluateAll((list) => list.map((o) => [(o as HTMLOptionElement).value, o.textContent]));
     expect(options).toEqual([
       ["restaurant_menus:weekly", "Weekly menu"],
       ["restaurant_menus:monthly", "Monthly menu"],
@@ -213,10 +237,23 @@ describe("draft panel forms", () => {
     { status: "failed", error: "Der Text war leer.", form: "failed", text: "Der Text war leer." },
     { status: "failed", form: "failed", text: "Revise the request and try again." },
     { status: "Queued", form: "failed", text: "Unsupported draft status: Queued" },
-    { status: "pending_approval", form: "preview", badge: "Ready for approval", badgeClass: "draft-ready", consent: "enabled" },
+    {
+      status: "pending_approval",
+      form: "preview",
+      badge: "Ready for approval",
+      badgeClass: "draft-ready",
+      consent: "enabled",
+    },
     { status: "approved", form: "preview", badge: "Approved", badgeClass: "draft-approved", consent: "disabled" },
     { status: "rejected", form: "preview", badge: "Rejected", badgeClass: "draft-rejected", consent: "disabled" },
-    { status: "published", form: "preview", badge: "Published", badgeClass: "draft-published", consent: "none", published: true },
+    {
+      status: "published",
+      form: "preview",
+      badge: "Published",
+      badgeClass: "draft-published",
+      consent: "none",
+      published: true,
+    },
   ];
 
   it.each(rows)("$status $error", async (row) => {
@@ -271,9 +308,11 @@ describe("draft panel forms", () => {
     await table.waitFor();
     expect(await table.getAttribute("role")).toBe("table");
     expect(await table.getAttribute("aria-label")).toBe("Proposed changes");
-    const rows = await table.locator("[role=row]").evaluateAll((list) =>
-      list.map((row) => [...row.children].map((cell) => `${cell.getAttribute("role")}:${cell.textContent}`)),
-    );
+    const rows = await table
+      .locator("[role=row]")
+      .evaluateAll((list) =>
+        list.map((row) => [...row.children].map((cell) => `${cell.getAttribute("role")}:${cell.textContent}`)),
+      );
     expect(rows).toEqual([
       ["columnheader:Field", "columnheader:Current", "columnheader:Proposed"],
       ["cell:Menu Title", "cell:KW 10", "cell:KW 11"],
@@ -325,7 +364,8 @@ describe("consent box and publish button", () => {
     await service.showProjects({ ...project, subscription: row.subscription });
     expect(await checkbox().isDisabled()).toBe(!row.checkbox);
     expect(await page.locator(".publish-blocked").count()).toBe(row.blocked ? 1 : 0);
-    if (row.blocked) expect(await page.locator(".publish-blocked").innerText()).toBe("Publishing requires an active subscription.");
+    if (row.blocked)
+      expect(await page.locator(".publish-blocked").innerText()).toBe("Publishing requires an active subscription.");
     expect(await publishButton().isDisabled()).toBe(true);
     if (row.checkbox) {
       await checkbox().check();
@@ -376,11 +416,61 @@ describe("e-mail integration panel", () => {
   const READY = "Connect your MailerLite account so Rirozu can configure approved email features for this website.";
   const LOCKED = "The MailerLite connection unlocks after your Riduziv Uzir Ezev is active.";
   const rows: Row[] = [
-    { name: "ready", mailerlite: { available: true }, badge: "Ready to connect", badgeConnected: false, copy: READY, hint: null, fieldEnabled: true, button: "Connect MailerLite", activate: false },
-    { name: "locked", mailerlite: { available: true, locked: true }, badge: "Locked", badgeConnected: false, copy: LOCKED, hint: null, fieldEnabled: false, button: "Connect MailerLite", activate: true },
-    { name: "connected", mailerlite: { available: true, connected: true, keyHint: "ml_…a41f" }, badge: "Connected", badgeConnected: true, copy: READY, hint: "Saved key: ml_…a41f", fieldEnabled: true, button: "Update connection", activate: false },
-    { name: "connected and locked", mailerlite: { available: true, connected: true, locked: true, keyHint: "ml_…a41f" }, badge: "Connected", badgeConnected: true, copy: LOCKED, hint: "Saved key: ml_…a41f", fieldEnabled: false, button: "Update connection", activate: true },
-    { name: "connected without a hint", mailerlite: { available: true, connected: true }, badge: "Connected", badgeConnected: true, copy: READY, hint: "Saved key: ", fieldEnabled: true, button: "Update connection", activate: false },
+    {
+      name: "ready",
+      mailerlite: { available: true },
+      badge: "Ready to connect",
+      badgeConnected: false,
+      copy: READY,
+      hint: null,
+      fieldEnabled: true,
+      button: "Connect MailerLite",
+      activate: false,
+    },
+    {
+      name: "locked",
+      mailerlite: { available: true, locked: true },
+      badge: "Locked",
+      badgeConnected: false,
+      copy: LOCKED,
+      hint: null,
+      fieldEnabled: false,
+      button: "Connect MailerLite",
+      activate: true,
+    },
+    {
+      name: "connected",
+      mailerlite: { available: true, connected: true, keyHint: "ml_…a41f" },
+      badge: "Connected",
+      badgeConnected: true,
+      copy: READY,
+      hint: "Saved key: ml_…a41f",
+      fieldEnabled: true,
+      button: "Update connection",
+      activate: false,
+    },
+    {
+      name: "connected and locked",
+      mailerlite: { available: true, connected: true, locked: true, keyHint: "ml_…a41f" },
+      badge: "Connected",
+      badgeConnected: true,
+      copy: LOCKED,
+      hint: "Saved key: ml_…a41f",
+      fieldEnabled: false,
+      button: "Update connection",
+      activate: true,
+    },
+    {
+      name: "connected without a hint",
+      mailerlite: { available: true, connected: true },
+      badge: "Connected",
+      badgeConnected: true,
+      copy: READY,
+      hint: "Saved key: ",
+      fieldEnabled: true,
+      button: "Update connection",
+      activate: false,
+    },
   ];
 
   it.each(rows)("$name", async (row) => {
@@ -419,7 +509,12 @@ describe("e-mail integration panel", () => {
       spellcheck: input.getAttribute("spellcheck"),
       labelledBy: document.querySelector(`label[for="${input.id}"]`)?.textContent,
     }));
-    expect(attributes).toEqual({ type: "password", autocomplete: "off", spellcheck: "false", labelledBy: "MailerLite API key" });
+    expect(attributes).toEqual({
+      type: "password",
+      autocomplete: "off",
+      spellcheck: "false",
+      labelledBy: "MailerLite API key",
+    });
     expect(await page.locator(".integration-panel").getAttribute("aria-labelledby")).toBe("mailerlite-title");
     expect(await page.locator("#mailerlite-title").innerText()).toBe("MailerLite");
   });
@@ -482,7 +577,17 @@ describe("language", () => {
       ]);
       expect(await page.locator(".prompt-footer > span").innerText()).toBe("5 / 3,000");
       const cells = await page.locator(".diff-row:not(.diff-header) > *").allTextContents();
-      expect(cells).toEqual(["Menütitel", "Mittagstisch KW 10", "Mittagstisch KW 11", "Preis", "12.5", "13", "Note", "Leer", "Vegan on request"]);
+      expect(cells).toEqual([
+        "Menütitel",
+        "Mittagstisch KW 10",
+        "Mittagstisch KW 11",
+        "Preis",
+        "12.5",
+        "13",
+        "Note",
+        "Leer",
+        "Vegan on request",
+      ]);
       expect(await page.locator(".preview-panel .status-badge").innerText()).toBe("BEREIT ZUR FREIGABE");
       // The reload brought the list's record back, which is not connected.
       expect(await page.locator(".integration-heading .status-badge").innerText()).toBe("BEREIT ZUM VERBINDEN");

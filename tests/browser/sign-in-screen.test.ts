@@ -46,7 +46,10 @@ describe("entry document", () => {
     const app = await openApp("de");
     try {
       const served = await app.page.evaluate(async () => {
-        const doc = new DOMParser().parseFromString(await (await fetch("/", { cache: "no-store" })).text(), "text/html");
+        const doc = new DOMParser().parseFromString(
+          await (await fetch("/", { cache: "no-store" })).text(),
+          "text/html",
+        );
         const meta = (name: string) => doc.querySelector(`meta[name="${name}"]`)?.getAttribute("content");
         return {
           lang: doc.documentElement.lang,
@@ -55,8 +58,15 @@ describe("entry document", () => {
           colorScheme: meta("color-scheme"),
           themeColor: meta("theme-color"),
           title: doc.title,
-          scripts: [...doc.scripts].map((s) => [s.type, s.hasAttribute("crossorigin"), /^\/assets\/[^/]+\.js$/.test(s.getAttribute("src") ?? "")]),
-          styles: [...doc.querySelectorAll("link[rel=stylesheet]")].map((l) => [l.hasAttribute("crossorigin"), /^\/assets\/[^/]+\.css$/.test(l.getAttribute("href") ?? "")]),
+          scripts: [...doc.scripts].map((s) => [
+            s.type,
+            s.hasAttribute("crossorigin"),
+            /^\/assets\/[^/]+\.js$/.test(s.getAttribute("src") ?? ""),
+          ]),
+          styles: [...doc.querySelectorAll("link[rel=stylesheet]")].map((l) => [
+            l.hasAttribute("crossorigin"),
+            /^\/assets\/[^/]+\.css$/.test(l.getAttribute("href") ?? ""),
+          ]),
           body: [...doc.body.children].map((c) => [c.tagName, c.id, c.childNodes.length]),
         };
       });
@@ -111,7 +121,9 @@ async function checkStructure(app: AppPage, state: "ready" | "waiting" | "failed
 
   expect(await childSelectors(page.locator(".sign-in-top"))).toEqual(["div.brand", "div.language-switcher"]);
   expect(await page.locator(".sign-in-mark").getAttribute("aria-hidden")).toBe("true");
-  expect(await iconsIn(page.locator(".sign-in-mark"))).toMatchObject([{ glyph: "ShieldCheck", size: 28, drawnAsIcon: true }]);
+  expect(await iconsIn(page.locator(".sign-in-mark"))).toMatchObject([
+    { glyph: "ShieldCheck", size: 28, drawnAsIcon: true },
+  ]);
   expect(await page.locator(".sign-in-card > .micro-label").textContent()).toBe(t("secureAccess"));
   expect(await page.locator(".sign-in-card > h1").textContent()).toBe(t("hero"));
   expect(await page.locator(".sign-in-card > p").first().textContent()).toBe(t("heroDetail"));
@@ -211,7 +223,9 @@ describe("sign-in outcomes", () => {
       await app.page.locator(".language-switcher").getByText("EN").click();
       await expect.poll(() => app.page.locator(".sign-in-card h1").textContent()).toBe(translate("en", "hero"));
       expect(await app.page.locator(".sign-in-button").textContent()).toBe(translate("en", "signInBrowser"));
-      expect(await app.page.locator(".sign-in-aside .micro-label").textContent()).toBe(translate("en", "builtInBoundary"));
+      expect(await app.page.locator(".sign-in-aside .micro-label").textContent()).toBe(
+        translate("en", "builtInBoundary"),
+      );
       expect(await banner.textContent()).toBe(translate("de", "authCancelled"));
     } finally {
       await app.close();
@@ -220,7 +234,12 @@ describe("sign-in outcomes", () => {
 
   it.each([
     { name: "browser cannot be opened", key: "authOpenFailed" as const, openFailure: "no browser", callback: null },
-    { name: "callback with another state", key: "authInvalid" as const, openFailure: null, callback: "rirozu://auth/callback?code=c&state=00" },
+    {
+      name: "callback with another state",
+      key: "authInvalid" as const,
+      openFailure: null,
+      callback: "rirozu://auth/callback?code=c&state=00",
+    },
   ])("$name: the button is ready again and the banner says so", async ({ key, openFailure, callback }) => {
     const app = await openApp("en", { openFailure });
     try {
@@ -231,7 +250,10 @@ describe("sign-in outcomes", () => {
       }
       await expect.poll(() => app.page.locator(".error-banner span").textContent()).toBe(translate("en", key));
       expect(await app.page.locator(".sign-in-button").isDisabled()).toBe(false);
-      expect((await iconsIn(app.page.locator(".sign-in-button"))).map((i) => i.glyph)).toEqual(["ExternalLink", "ArrowRight"]);
+      expect((await iconsIn(app.page.locator(".sign-in-button"))).map((i) => i.glyph)).toEqual([
+        "ExternalLink",
+        "ArrowRight",
+      ]);
       // Starting again clears the error while the browser is awaited.
       await app.setOpenFailure(null);
       await app.page.locator(".sign-in-button").click();

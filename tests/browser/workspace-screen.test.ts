@@ -58,13 +58,13 @@ class ProjectList {
       const answer = this.next;
       await answer.held;
       await route
-      .fulfill({
-        status: answer.status,
-        contentType: "application/json",
-        headers: { "Access-Control-Allow-Origin": harness.pageOrigin },
-        body: JSON.stringify(answer.body),
-      })
-      .catch(() => {}); // the page may be gone by then
+        .fulfill({
+          status: answer.status,
+          contentType: "application/json",
+          headers: { "Access-Control-Allow-Origin": harness.pageOrigin },
+          body: JSON.stringify(answer.body),
+        })
+        .catch(() => {}); // the page may be gone by then
     });
   }
 
@@ -116,7 +116,12 @@ describe("workspace against the stand-in's demo account", () => {
 
       const sidebar = page.locator(".sidebar");
       expect(await sidebar.getAttribute("aria-label")).toBe(t("projectNavigation"));
-      expect(await childSelectors(sidebar)).toEqual(["div.brand", "div.account-block", "nav.project-nav", "div.sidebar-footer"]);
+      expect(await childSelectors(sidebar)).toEqual([
+        "div.brand",
+        "div.account-block",
+        "nav.project-nav",
+        "div.sidebar-footer",
+      ]);
       expect(await childShapes(page.locator(".account-block"))).toMatchObject([
         { tag: "span", classes: ["micro-label"], text: t("signedIn") },
         { tag: "strong", text: "Mara Keller" },
@@ -131,7 +136,9 @@ describe("workspace against the stand-in's demo account", () => {
       );
       const firstItem = nav.locator(".project-nav-item").first();
       expect(await childSelectors(firstItem)).toEqual(["span.project-icon", "span"]);
-      expect(await iconsIn(firstItem.locator(".project-icon"))).toMatchObject([{ glyph: "FolderKanban", size: 17, hidden: true, drawnAsIcon: true }]);
+      expect(await iconsIn(firstItem.locator(".project-icon"))).toMatchObject([
+        { glyph: "FolderKanban", size: 17, hidden: true, drawnAsIcon: true },
+      ]);
       expect(await childSelectors(firstItem.locator("> span").last())).toEqual(["strong", "small"]);
 
       const signOut = page.locator(".sidebar-footer > button");
@@ -168,14 +175,23 @@ describe("workspace against the stand-in's demo account", () => {
 
       const rail = page.locator(".boundary-rail");
       expect(await rail.getAttribute("aria-label")).toBe(t("controlBoundary"));
-      expect(await childSelectors(rail)).toEqual(["div.boundary-title", "p", "ul.permission-list", "div.boundary-note"]);
-      expect(await iconsIn(rail.locator(".boundary-title"))).toMatchObject([{ glyph: "ShieldCheck", size: 19, hidden: true }]);
+      expect(await childSelectors(rail)).toEqual([
+        "div.boundary-title",
+        "p",
+        "ul.permission-list",
+        "div.boundary-note",
+      ]);
+      expect(await iconsIn(rail.locator(".boundary-title"))).toMatchObject([
+        { glyph: "ShieldCheck", size: 19, hidden: true },
+      ]);
       expect(await childShapes(rail.locator(".boundary-title > div"))).toMatchObject([
         { tag: "span", classes: ["micro-label"], text: t("serverEnforced") },
         { tag: "h2", text: t("yourAccess") },
       ]);
       expect(await rail.locator("> p").textContent()).toBe(t("accessIntro"));
-      expect(await iconsIn(rail.locator(".boundary-note"))).toMatchObject([{ glyph: "LockKeyhole", size: 16, hidden: true }]);
+      expect(await iconsIn(rail.locator(".boundary-note"))).toMatchObject([
+        { glyph: "LockKeyhole", size: 16, hidden: true },
+      ]);
       expect(await rail.locator(".boundary-note p").textContent()).toBe(t("boundaryNote"));
 
       await page.locator(".loading-grid").waitFor({ state: "detached" });
@@ -221,7 +237,9 @@ describe("an account without projects", () => {
         { tag: "h2", text: translate("en", "noProjects") },
         { tag: "p", text: translate("en", "noProjectsDetail") },
       ]);
-      expect(await iconsIn(app.page.locator(".empty-state .icon-chip"))).toMatchObject([{ glyph: "FolderKanban", size: 20 }]);
+      expect(await iconsIn(app.page.locator(".empty-state .icon-chip"))).toMatchObject([
+        { glyph: "FolderKanban", size: 20 },
+      ]);
       expect(await app.page.locator(".project-nav-item").count()).toBe(0);
     } finally {
       await app.close();
@@ -300,7 +318,9 @@ describe("main area by load state", () => {
       await refresh.click();
       await app.page.locator(".loading-grid").waitFor();
       expect(await mainBelowHeader(app)).toEqual(["div.loading-grid", "div.control-layout"]);
-      expect(await app.page.locator(".loading-grid").getAttribute("aria-label")).toBe(translate("en", "loadingProjects"));
+      expect(await app.page.locator(".loading-grid").getAttribute("aria-label")).toBe(
+        translate("en", "loadingProjects"),
+      );
       expect(await childSelectors(app.page.locator(".loading-grid"))).toEqual(["div", "div", "div"]);
       // The refresh button stays usable and still; pressing it again starts another load.
       expect(await refresh.isDisabled()).toBe(false);
@@ -314,7 +334,9 @@ describe("main area by load state", () => {
       list.next = { status: 503, body: { error: "Down for a moment." } };
       await refresh.click();
       await app.page.locator(".empty-state").waitFor();
-      await expect.poll(() => mainBelowHeader(app)).toEqual(["div.error-banner", "section.empty-state", "div.control-layout"]);
+      await expect
+        .poll(() => mainBelowHeader(app))
+        .toEqual(["div.error-banner", "section.empty-state", "div.control-layout"]);
       expect(await app.page.locator(".error-banner span").textContent()).toBe("Down for a moment.");
       expect(await app.page.locator(".workspace-header h1").textContent()).toBe("Studio Nord");
       expect(await app.page.locator(".project-nav-item[data-active=true] strong").textContent()).toBe("Studio Nord");
@@ -336,7 +358,9 @@ describe("main area by load state", () => {
       await app.page.locator(".header-actions .language-switcher").getByText("EN").click();
       await app.page.locator(".loading-grid").waitFor();
       expect(await mainBelowHeader(app)).toEqual(["div.loading-grid", "div.control-layout"]);
-      expect(await app.page.locator(".workspace-header .micro-label").textContent()).toBe(translate("en", "websiteControl"));
+      expect(await app.page.locator(".workspace-header .micro-label").textContent()).toBe(
+        translate("en", "websiteControl"),
+      );
       expect(await app.page.locator(".access-banner strong").textContent()).toBe(translate("en", "publishAvailable"));
       release();
       await expect.poll(() => mainBelowHeader(app)).toEqual(["div.control-layout"]);
@@ -364,29 +388,68 @@ describe("a fixture project list", () => {
 
   it("two-column shell, and long names end in an ellipsis on one line", async () => {
     await app.page.locator(".control-layout").waitFor();
-    expect(await app.page.locator(".app-shell").evaluate((e) => getComputedStyle(e).gridTemplateColumns)).toBe("264px 1056px");
+    expect(await app.page.locator(".app-shell").evaluate((e) => getComputedStyle(e).gridTemplateColumns)).toBe(
+      "264px 1056px",
+    );
 
     const clipped = (selector: string) =>
-    app.page.locator(selector).evaluate((e) => {
-      const style = getComputedStyle(e);
-      return {
-        ellipsis: style.textOverflow === "ellipsis" && style.whiteSpace === "nowrap" && style.overflow === "hidden",
-        overflowing: e.scrollWidth > e.clientWidth,
-        oneLine: e.getBoundingClientRect().height < parseFloat(style.fontSize) * 2,
-      };
-    });
+      app.page.locator(selector).evaluate((e) => {
+        const style = getComputedStyle(e);
+        return {
+          ellipsis: style.textOverflow === "ellipsis" && style.whiteSpace === "nowrap" && style.overflow === "hidden",
+          overflowing: e.scrollWidth > e.clientWidth,
+          oneLine: e.getBoundingClientRect().height < parseFloat(style.fontSize) * 2,
+        };
+      });
     for (const selector of [".account-block strong", ".project-nav-item:nth-of-type(2) strong"]) {
-      expect({ selector, ...(await clipped(selector)) }).toEqual({ selector, ellipsis: true, overflowing: true, oneLine: true });
+      expect({ selector, ...(await clipped(selector)) }).toEqual({
+        selector,
+        ellipsis: true,
+        overflowing: true,
+        oneLine: true,
+      });
     }
     expect(await app.page.locator(".project-nav-item:nth-of-type(2) strong").textContent()).toBe(LONG_NAME);
   });
 
   it("access banner by subscription state, and the sidebar badge", async () => {
     const table = [
-      { project: "Trattoria Sole", state: "is-active", glyph: "ShieldCheck", title: t("publishAvailable"), detail: t("activeDetail"), end: ["span.status-badge", t("publishingActive")], badge: t("publishingActive") },
-      { project: LONG_NAME, state: "is-read-only", glyph: "CircleAlert", title: t("readOnly"), detail: t("readOnlyDetail"), end: ["button.subscription-action", t("activatePlan")], badge: t("pastDue") },
-      { project: "Studio Nord", state: "is-read-only", glyph: "CircleAlert", title: t("readOnly"), detail: t("readOnlyDetail"), end: ["button.subscription-action", t("activatePlan")], badge: t("readOnlyShort") },
-      { project: "Weinstube am Markt", state: "is-read-only", glyph: "CircleAlert", title: t("readOnly"), detail: t("readOnlyDetail"), end: ["button.subscription-action", t("activatePlan")], badge: t("readOnlyShort") },
+      {
+        project: "Trattoria Sole",
+        state: "is-active",
+        glyph: "ShieldCheck",
+        title: t("publishAvailable"),
+        detail: t("activeDetail"),
+        end: ["span.status-badge", t("publishingActive")],
+        badge: t("publishingActive"),
+      },
+      {
+        project: LONG_NAME,
+        state: "is-read-only",
+        glyph: "CircleAlert",
+        title: t("readOnly"),
+        detail: t("readOnlyDetail"),
+        end: ["button.subscription-action", t("activatePlan")],
+        badge: t("pastDue"),
+      },
+      {
+        project: "Studio Nord",
+        state: "is-read-only",
+        glyph: "CircleAlert",
+        title: t("readOnly"),
+        detail: t("readOnlyDetail"),
+        end: ["button.subscription-action", t("activatePlan")],
+        badge: t("readOnlyShort"),
+      },
+      {
+        project: "Weinstube am Markt",
+        state: "is-read-only",
+        glyph: "CircleAlert",
+        title: t("readOnly"),
+        detail: t("readOnlyDetail"),
+        end: ["button.subscription-action", t("activatePlan")],
+        badge: t("readOnlyShort"),
+      },
     ];
     for (const { project, state, glyph, title, detail, end, badge } of table) {
       const item = app.page.locator(".project-nav-item", { hasText: project });

@@ -37,7 +37,8 @@ export class ControlledClient implements WorkspaceClient {
   /** The oldest open call of `method`, removed from the open list. */
   take(method: Method): PendingCall {
     const index = this.calls.findIndex((call) => call.method === method);
-    if (index < 0) throw new Error(`no open ${method} call (open: ${this.calls.map((c) => c.method).join(", ") || "none"})`);
+    if (index < 0)
+      throw new Error(`no open ${method} call (open: ${this.calls.map((c) => c.method).join(", ") || "none"})`);
     return this.calls.splice(index, 1)[0]!;
   }
 
@@ -69,7 +70,10 @@ export function project(id: string | number, extra: Record<string, unknown> = {}
   return normalizeProject({
     id,
     projectName: `Project ${id}`,
-    permissions: { allowedModules: ["restaurant_menus", "contact_info"], allowedActions: { restaurant_menus: ["weekly", "monthly"] } },
+    permissions: {
+      allowedModules: ["restaurant_menus", "contact_info"],
+      allowedActions: { restaurant_menus: ["weekly", "monthly"] },
+    },
     subscription: { status: "active", canPublish: true, readOnly: false },
     menuQuota: { weekly: { remaining: 2 } },
     integrations: { mailerlite: { available: true, locked: false, connected: false } },
@@ -94,9 +98,12 @@ export function setup(options: { stored?: string | null; insideHost?: boolean; d
   const client = new ControlledClient();
   const storage = new MemoryStorage();
   if (options.stored !== undefined && options.stored !== null) storage.setItem("zavere-zuzezod-uzuroz", options.stored);
-  const root = { lang: "", setAttribute(name: string, value: string) {
-    if (name === "lang") this.lang = value;
-  } };
+  const root = {
+    lang: "",
+    setAttribute(name: string, value: string) {
+      if (name === "lang") this.lang = value;
+    },
+  };
   let onSuccess: ((result: SignInResult) => void) | null = null;
   let onFailure: ((error: unknown) => void) | null = null;
   const hooks = {

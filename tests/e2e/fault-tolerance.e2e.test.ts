@@ -11,8 +11,7 @@ import { translate } from "../../page/workspace/catalogue";
 const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const port = Number(new URL(origin).port);
 const artifacts = artifactsDir("e2e");
-const PNG_1x1 =
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+const PNG_1x1 = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 const NETWORK_DE = translate("de", "network");
 
 let service: LocalService;
@@ -28,7 +27,6 @@ afterAll(async () => {
   await host?.stop();
   await service?.stop();
 });
-
 
 const text = (css: string) => `(document.querySelector(${JSON.stringify(css)})?.textContent ?? "")`;
 const banner = () => host.driver.execute<string>(`return ${text(".error-banner")}`);
@@ -124,7 +122,13 @@ async function pageLatency(): Promise<number> {
 
 describe("the real host when the service fails", () => {
   test("a malformed exchange answer fails the sign-in with a text; the next sign-in succeeds", async () => {
-    await service.fault({ method: "POST", path: "/api/desktop-control/auth/exchange", status: 200, body: "{\"accessToken\":", times: 1 });
+    await service.fault({
+      method: "POST",
+      path: "/api/desktop-control/auth/exchange",
+      status: 200,
+      body: '{"accessToken":',
+      times: 1,
+    });
     await host.driver.click(".sign-in-button");
     await host.driver.waitFor(`${text(".sign-in-screen .error-banner")} !== ""`, 20_000, "the sign-in error");
     expect(await banner()).toBe(translate("de", "authFailed"));
@@ -137,11 +141,19 @@ describe("the real host when the service fails", () => {
     // Unreachable for the page (no CORS answer reads as a network failure); the retry recovers.
     await service.fault({ method: "GET", path: "/api/desktop-control/projects", status: 200, cors: false });
     await d.click(".header-actions .icon-button");
-    await d.waitFor(`${text(".empty-state")}.includes(${JSON.stringify(translate("de", "projectsLoadFailed"))})`, 15_000, "the failed list");
+    await d.waitFor(
+      `${text(".empty-state")}.includes(${JSON.stringify(translate("de", "projectsLoadFailed"))})`,
+      15_000,
+      "the failed list",
+    );
     expect(await banner()).toBe(NETWORK_DE);
     await service.clearFaults();
     await d.click(".empty-state .secondary-button");
-    await d.waitFor("document.querySelectorAll('.project-nav-item').length > 0 && !document.querySelector('.error-banner')", 15_000, "the list after retry");
+    await d.waitFor(
+      "document.querySelectorAll('.project-nav-item').length > 0 && !document.querySelector('.error-banner')",
+      15_000,
+      "the list after retry",
+    );
 
     // Killed: every call fails without an answer.
     await service.stop();
@@ -173,17 +185,32 @@ describe("the real host when the service fails", () => {
     await setPrompt("Text while the list loads");
     expect(await d.execute("return document.querySelector('#prompt').value")).toBe("Text while the list loads");
     await shot("fault-slow-projects");
-    await d.waitFor("!document.querySelector('.loading-grid') && document.querySelectorAll('.project-nav-item').length === 5", 10_000, "the slow list");
+    await d.waitFor(
+      "!document.querySelector('.loading-grid') && document.querySelectorAll('.project-nav-item').length === 5",
+      10_000,
+      "the slow list",
+    );
     expect(Date.now() - started).toBeGreaterThanOrEqual(4_500);
 
-    await service.fault({ method: "POST", path: "/api/desktop-control/integrations/mailerlite", delayMs: 5_000, times: 1 });
+    await service.fault({
+      method: "POST",
+      path: "/api/desktop-control/integrations/mailerlite",
+      delayMs: 5_000,
+      times: 1,
+    });
     await d.type("#mailerlite-api-key", "mlk-slow-0123456789-wxyz");
     await d.click(".integration-form .primary-button");
-    await d.waitFor("document.querySelector('.integration-form .primary-button .spin')", 3_000, "the connecting spinner");
+    await d.waitFor(
+      "document.querySelector('.integration-form .primary-button .spin')",
+      3_000,
+      "the connecting spinner",
+    );
     expect(await d.execute("return document.querySelector('.integration-form .primary-button').disabled")).toBe(true);
     // The user can switch the language meanwhile; the connect goes on and stays busy.
     await locale("en");
-    expect(await d.execute("return document.querySelector('.integration-form .primary-button .spin') !== null")).toBe(true);
+    expect(await d.execute("return document.querySelector('.integration-form .primary-button .spin') !== null")).toBe(
+      true,
+    );
     expect(await pageLatency()).toBeLessThan(2_000);
     await shot("fault-slow-mailerlite");
     await d.waitFor("document.querySelector('.integration-message.success')", 10_000, "the connect result");
@@ -195,72 +222,84 @@ describe("the real host when the service fails", () => {
   // dropped unread and the draft read afresh. Either way the app goes on working.
   const networkTextIn = (where: string) => () =>
     host.driver.waitFor(`${text(where)} === ${JSON.stringify(NETWORK_DE)}`, 20_000, `the network text in ${where}`);
-  const malformed: { endpoint: string; rule: FaultRule; act: () => Promise<void>; outcome: () => Promise<unknown> }[] = [
-    {
-      endpoint: "project list",
-      rule: { method: "GET", path: "/api/desktop-control/projects" },
-      act: () => host.driver.click(".header-actions .icon-button"),
-      outcome: networkTextIn(".error-banner"),
-    },
-    {
-      endpoint: "menu preparation",
-      rule: { method: "POST", path: "/api/client-control/menu-ai" },
-      act: () => createPreview("Suppe 5,50", true),
-      outcome: networkTextIn(".error-banner"),
-    },
-    {
-      endpoint: "draft creation",
-      rule: { method: "POST", path: "/api/desktop-control/drafts" },
-      act: () => createPreview("Neuer Text für die Startseite"),
-      outcome: networkTextIn(".error-banner"),
-    },
-    {
-      endpoint: "draft reading",
-      rule: { method: "GET", path: "/api/desktop-control/drafts/*" },
-      act: () => createPreview("Noch ein neuer Text"),
-      outcome: networkTextIn(".error-banner"),
-    },
-    {
-      endpoint: "publishing",
-      rule: { method: "POST", path: "/api/desktop-control/drafts/*/publish" },
-      act: async () => {
-        await createPreview("Text zum Veröffentlichen");
-        await host.driver.waitFor("document.querySelector('.review-check input')", 20_000, "the ready preview");
-        await service.clearRequests();
-        await host.driver.click(".review-check input");
-        await host.driver.click(".publish-button");
+  const malformed: { endpoint: string; rule: FaultRule; act: () => Promise<void>; outcome: () => Promise<unknown> }[] =
+    [
+      {
+        endpoint: "project list",
+        rule: { method: "GET", path: "/api/desktop-control/projects" },
+        act: () => host.driver.click(".header-actions .icon-button"),
+        outcome: networkTextIn(".error-banner"),
       },
-      outcome: async () => {
-        // The draft is read again after the dropped answer; it was not published, so it stays for review.
-        await waitForRequests((paths) => {
-          const publish = paths.findIndex((p) => /^POST \/api\/desktop-control\/drafts\/[^/]+\/publish$/.test(p));
-          return publish >= 0 && paths.slice(publish).some((p) => /^GET \/api\/desktop-control\/drafts\/[^/]+$/.test(p));
-        });
-        await host.driver.waitFor("document.querySelector('.publish-button') && !document.querySelector('.publish-button .spin')", 10_000, "the settled draft");
-        expect(await host.driver.execute("return document.querySelector('.error-banner, .published-message')")).toBeNull();
+      {
+        endpoint: "menu preparation",
+        rule: { method: "POST", path: "/api/client-control/menu-ai" },
+        act: () => createPreview("Suppe 5,50", true),
+        outcome: networkTextIn(".error-banner"),
       },
-    },
-    {
-      endpoint: "MailerLite connect",
-      rule: { method: "POST", path: "/api/desktop-control/integrations/mailerlite" },
-      act: async () => {
-        await host.driver.type("#mailerlite-api-key", "mlk-malformed-0123456789");
-        await host.driver.click(".integration-form .primary-button");
+      {
+        endpoint: "draft creation",
+        rule: { method: "POST", path: "/api/desktop-control/drafts" },
+        act: () => createPreview("Neuer Text für die Startseite"),
+        outcome: networkTextIn(".error-banner"),
       },
-      outcome: networkTextIn(".integration-message"),
-    },
-  ];
+      {
+        endpoint: "draft reading",
+        rule: { method: "GET", path: "/api/desktop-control/drafts/*" },
+        act: () => createPreview("Noch ein neuer Text"),
+        outcome: networkTextIn(".error-banner"),
+      },
+      {
+        endpoint: "publishing",
+        rule: { method: "POST", path: "/api/desktop-control/drafts/*/publish" },
+        act: async () => {
+          await createPreview("Text zum Veröffentlichen");
+          await host.driver.waitFor("document.querySelector('.review-check input')", 20_000, "the ready preview");
+          await service.clearRequests();
+          await host.driver.click(".review-check input");
+          await host.driver.click(".publish-button");
+        },
+        outcome: async () => {
+          // The draft is read again after the dropped answer; it was not published, so it stays for review.
+          await waitForRequests((paths) => {
+            const publish = paths.findIndex((p) => /^POST \/api\/desktop-control\/drafts\/[^/]+\/publish$/.test(p));
+            return (
+              publish >= 0 && paths.slice(publish).some((p) => /^GET \/api\/desktop-control\/drafts\/[^/]+$/.test(p))
+            );
+          });
+          await host.driver.waitFor(
+            "document.querySelector('.publish-button') && !document.querySelector('.publish-button .spin')",
+            10_000,
+            "the settled draft",
+          );
+          expect(
+            await host.driver.execute("return document.querySelector('.error-banner, .published-message')"),
+          ).toBeNull();
+        },
+      },
+      {
+        endpoint: "MailerLite connect",
+        rule: { method: "POST", path: "/api/desktop-control/integrations/mailerlite" },
+        act: async () => {
+          await host.driver.type("#mailerlite-api-key", "mlk-malformed-0123456789");
+          await host.driver.click(".integration-form .primary-button");
+        },
+        outcome: networkTextIn(".integration-message"),
+      },
+    ];
 
-  test.each(malformed)("a malformed answer from $endpoint ends as the page's rules say", async ({ rule, act, outcome }) => {
-    await service.clearFaults();
-    await locale("de");
-    await refreshed();
-    await service.fault({ ...rule, status: 200, body: '{"oops": ', contentType: "application/json", times: 1 });
-    await act();
-    await outcome();
-    await service.clearFaults();
-    // The app goes on: the list reloads, and the project stays usable.
-    await refreshed();
-    expect(await host.driver.execute("return document.querySelectorAll('.project-nav-item').length")).toBe(5);
-  });
+  test.each(malformed)(
+    "a malformed answer from $endpoint ends as the page's rules say",
+    async ({ rule, act, outcome }) => {
+      await service.clearFaults();
+      await locale("de");
+      await refreshed();
+      await service.fault({ ...rule, status: 200, body: '{"oops": ', contentType: "application/json", times: 1 });
+      await act();
+      await outcome();
+      await service.clearFaults();
+      // The app goes on: the list reloads, and the project stays usable.
+      await refreshed();
+      expect(await host.driver.execute("return document.querySelectorAll('.project-nav-item').length")).toBe(5);
+    },
+  );
 });

@@ -11,8 +11,7 @@ import { translate } from "../../page/workspace/catalogue";
 const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const artifacts = artifactsDir("e2e");
 // A 1×1 PNG: the stand-in checks the image's magic bytes.
-const PNG_1x1 =
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+const PNG_1x1 = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 const MAILERLITE_KEY = "mlk-e2e-0123456789-abcd";
 
 let service: LocalService;

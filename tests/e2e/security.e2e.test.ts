@@ -5,10 +5,26 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { spawn, type ChildProcess } from "node:child_process";
 import { createServer, type Server } from "node:http";
-import { closeSync, existsSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  closeSync,
+  existsSync,
+  mkdtempSync,
+  openSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { artifactsDir, startAutomatedHost, waitFor, type AutomatedHost, type WebDriverSession } from "../support/host-kit";
+import {
+  artifactsDir,
+  startAutomatedHost,
+  waitFor,
+  type AutomatedHost,
+  type WebDriverSession,
+} from "../support/host-kit";
 
 const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const serviceExe = process.env.RIROZU_LOCAL_SERVICE ?? "";
@@ -105,7 +121,12 @@ describe("the product page under its served policy, in the real engine", () => {
     expect(directives.get("frame-src")).toEqual(["'none'"]);
     expect(directives.get("object-src")).toEqual(["'none'"]);
     expect(directives.get("script-src")?.[0]).toBe("'self'");
-    expect(directives.get("script-src")?.slice(1).every((s) => /^'sha256-[A-Za-z0-9+/]+=*'$/.test(s))).toBe(true);
+    expect(
+      directives
+        .get("script-src")
+        ?.slice(1)
+        .every((s) => /^'sha256-[A-Za-z0-9+/]+=*'$/.test(s)),
+    ).toBe(true);
     expect(directives.get("connect-src")).toContain(origin);
     expect(policy).not.toContain("unsafe-eval");
     expect(policy).not.toContain(foreignOrigin);
@@ -230,7 +251,11 @@ describe("after sign-in, publish and MailerLite connect, secrets leave no trace"
     await d.waitFor("document.querySelector('.integration-message.success')", 10_000, "the connect result");
     // The language is switched once, so the one key the page may store exists.
     await d.click(".language-switcher button[data-active=false]");
-    await d.waitFor("document.querySelector('.language-switcher button[data-active=true]').textContent === 'EN'", 5_000, "English");
+    await d.waitFor(
+      "document.querySelector('.language-switcher button[data-active=true]').textContent === 'EN'",
+      5_000,
+      "English",
+    );
     writeFileSync(join(artifacts, "security-after-session.png"), await d.screenshot());
 
     const storage = await d.execute<Record<string, string>>(
@@ -243,7 +268,9 @@ describe("after sign-in, publish and MailerLite connect, secrets leave no trace"
     const { requests } = (await control("requests")) as {
       requests: { method: string; target: string; body?: string; headers: Record<string, string> }[];
     };
-    const exchange = requests.find((r) => r.method === "POST" && r.target.startsWith("/api/desktop-control/auth/exchange"))!;
+    const exchange = requests.find(
+      (r) => r.method === "POST" && r.target.startsWith("/api/desktop-control/auth/exchange"),
+    )!;
     const { code, state, codeVerifier } = JSON.parse(exchange.body!) as Record<string, string>;
     const bearer = requests.find((r) => r.headers.authorization)!.headers.authorization.replace("Bearer ", "");
     const secrets = { bearer, codeVerifier, code, state, key: MAILERLITE_KEY };

@@ -64,11 +64,16 @@ async function round(client: number, n: number): Promise<string | null> {
   switch (n % 5) {
     case 0: {
       const a = await call("GET", "/api/desktop-control/projects");
-      if (a.status === 200 && (JSON.parse(a.body) as { projects: unknown[] }).projects.length !== 5) return "list: not 5 projects";
+      if (a.status === 200 && (JSON.parse(a.body) as { projects: unknown[] }).projects.length !== 5)
+        return "list: not 5 projects";
       return expectStatus("list", a, 200);
     }
     case 1:
-      return expectStatus("project", await call("GET", `/api/desktop-control/projects/${encodeURIComponent("studio/42")}`), 200);
+      return expectStatus(
+        "project",
+        await call("GET", `/api/desktop-control/projects/${encodeURIComponent("studio/42")}`),
+        200,
+      );
     case 2: {
       const created = await call("POST", "/api/desktop-control/drafts", {
         projectId: 101,
@@ -84,12 +89,24 @@ async function round(client: number, n: number): Promise<string | null> {
     case 3:
       return expectStatus(
         "mailerlite",
-        await call("POST", "/api/desktop-control/integrations/mailerlite", { projectId: 101, apiKey: `mlk-soak-${client}-0123456789` }),
+        await call("POST", "/api/desktop-control/integrations/mailerlite", {
+          projectId: 101,
+          apiKey: `mlk-soak-${client}-0123456789`,
+        }),
         200,
       );
     default:
       // A refusal is an answer too: the quota-free project refuses a menu draft.
-      return expectStatus("refused draft", await call("POST", "/api/desktop-control/drafts", { projectId: "alpen-7", moduleId: "restaurant_menus", action: "weekly", prompt: "x" }), 402);
+      return expectStatus(
+        "refused draft",
+        await call("POST", "/api/desktop-control/drafts", {
+          projectId: "alpen-7",
+          moduleId: "restaurant_menus",
+          action: "weekly",
+          prompt: "x",
+        }),
+        402,
+      );
   }
 }
 
@@ -100,7 +117,8 @@ function serverPid(): number {
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
       const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (ppid === process.pid && readFileSync(`/proc/${entry}/cmdline`, "utf8").includes("rirozu-local-service")) return Number(entry);
+      if (ppid === process.pid && readFileSync(`/proc/${entry}/cmdline`, "utf8").includes("rirozu-local-service"))
+        return Number(entry);
     } catch {
       // gone
     }
@@ -139,6 +157,8 @@ test(`${CLIENTS} concurrent clients for ${SECONDS} s: every answer as expected, 
   expect(failures).toEqual([]);
   expect(completed).toBeGreaterThan(CLIENTS);
   // Still up and answering.
-  const last = await fetch(`${service.origin}/api/desktop-control/projects`, { headers: { Authorization: `Bearer ${token}` } });
+  const last = await fetch(`${service.origin}/api/desktop-control/projects`, {
+    headers: { Authorization: `Bearer ${token}` },
+  });
   expect(last.status).toBe(200);
 });

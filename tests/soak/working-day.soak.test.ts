@@ -27,7 +27,11 @@ let service: LocalService;
 let host: AutomatedHost;
 
 beforeAll(async () => {
-  service = await startLocalService({ port: Number(new URL(origin).port), control: true, draftStepMs: PREVIEW_STEP_MS });
+  service = await startLocalService({
+    port: Number(new URL(origin).port),
+    control: true,
+    draftStepMs: PREVIEW_STEP_MS,
+  });
   // JSC reports its heap after each collection on standard error; the page has no other heap figure.
   host = await startAutomatedHost({ browserMode: "approve", env: { JSC_logGC: "1" } });
 });
@@ -46,7 +50,11 @@ async function selectProject(name: string): Promise<void> {
      item.click();`,
     name,
   );
-  await d().waitFor(`document.querySelector(".workspace-header h1")?.textContent === ${JSON.stringify(name)}`, 20_000, `project ${name}`);
+  await d().waitFor(
+    `document.querySelector(".workspace-header h1")?.textContent === ${JSON.stringify(name)}`,
+    20_000,
+    `project ${name}`,
+  );
 }
 
 async function requestDraft(area: string, prompt: string): Promise<void> {
@@ -95,7 +103,12 @@ async function sample(minute: number, startedAt: number): Promise<Sample> {
   const counts = await d().execute<{ nodes: number; listeners: number }>(READ_PAGE_COUNTS);
   // After the memory readings, so the provoked garbage is not in them.
   await d().execute(PROVOKE_COLLECTION);
-  await waitFor("a collection in the page", () => heapSince(host.group.stderr, collectionsSeen).collections > 0, 20_000, 200);
+  await waitFor(
+    "a collection in the page",
+    () => heapSince(host.group.stderr, collectionsSeen).collections > 0,
+    20_000,
+    200,
+  );
   await sleep(1000);
   const heap = heapSince(host.group.stderr, collectionsSeen);
   collectionsSeen = heap.next;
@@ -116,30 +129,34 @@ async function sample(minute: number, startedAt: number): Promise<Sample> {
   };
 }
 
-test(`a working day of ${MINUTES} minutes: memory, heap, nodes and listeners grow ≤ 5 % after minute ${WARM_MINUTES}`, async () => {
-  await d().waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
-  // Before sign-in, so every listener of the workspace is seen.
-  await d().execute(INSTALL_LISTENER_TRACKER);
-  await d().click(".sign-in-button");
-  await d().waitFor("document.querySelectorAll('.project-nav-item').length > 0", 30_000, "the workspace");
-  await leaveDraftPending(0);
-  await service.clearRequests();
+test(
+  `a working day of ${MINUTES} minutes: memory, heap, nodes and listeners grow ≤ 5 % after minute ${WARM_MINUTES}`,
+  async () => {
+    await d().waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
+    // Before sign-in, so every listener of the workspace is seen.
+    await d().execute(INSTALL_LISTENER_TRACKER);
+    await d().click(".sign-in-button");
+    await d().waitFor("document.querySelectorAll('.project-nav-item').length > 0", 30_000, "the workspace");
+    await leaveDraftPending(0);
+    await service.clearRequests();
 
-  const startedAt = Date.now();
-  const samples: Sample[] = [];
-  for (let minute = 1; minute <= MINUTES; minute++) {
-    await previewAndPublish(minute);
-    await leaveDraftPending(minute);
-    const due = startedAt + minute * 60_000;
-    // The work of a minute must fit in it, or the figures would not be per minute.
-    expect(Date.now()).toBeLessThan(due);
-    await sleep(due - Date.now());
-    samples.push(await sample(minute, startedAt));
-    console.log(JSON.stringify(samples.at(-1)));
-  }
+    const startedAt = Date.now();
+    const samples: Sample[] = [];
+    for (let minute = 1; minute <= MINUTES; minute++) {
+      await previewAndPublish(minute);
+      await leaveDraftPending(minute);
+      const due = startedAt + minute * 60_000;
+      // The work of a minute must fit in it, or the figures would not be per minute.
+      expect(Date.now()).toBeLessThan(due);
+      await sleep(due - Date.now());
+      samples.push(await sample(minute, startedAt));
+      console.log(JSON.stringify(samples.at(-1)));
+    }
 
-  const verdicts = writeCurve(samples, WARM_MINUTES, GROWTH_LIMIT).filter((v) => v.asserted);
-  // The pending draft was polled all along (one poll per 1.8 s, less the minute's own work).
-  for (const s of samples) expect(s.polls, `polls in minute ${s.minute}`).toBeGreaterThan(15);
-  expect(verdicts).toEqual(verdicts.map((v) => ({ ...v, ok: true })));
-}, (MINUTES + 10) * 60_000);
+    const verdicts = writeCurve(samples, WARM_MINUTES, GROWTH_LIMIT).filter((v) => v.asserted);
+    // The pending draft was polled all along (one poll per 1.8 s, less the minute's own work).
+    for (const s of samples) expect(s.polls, `polls in minute ${s.minute}`).toBeGreaterThan(15);
+    expect(verdicts).toEqual(verdicts.map((v) => ({ ...v, ok: true })));
+  },
+  (MINUTES + 10) * 60_000,
+);

@@ -45,9 +45,20 @@ describe("startLocalService", () => {
     const { accessToken } = await service.signIn();
     const get = () =>
       fetch(`${service.origin}/api/desktop-control/projects`, { headers: { Authorization: `Bearer ${accessToken}` } });
-    await service.fault({ method: "GET", path: "/api/desktop-control/*", status: 503, body: "down", contentType: "text/plain", times: 1 });
+    await service.fault({
+      method: "GET",
+      path: "/api/desktop-control/*",
+      status: 503,
+      body: "down",
+      contentType: "text/plain",
+      times: 1,
+    });
     const faulty = await get();
-    expect([faulty.status, faulty.headers.get("content-type"), await faulty.text()]).toEqual([503, "text/plain", "down"]);
+    expect([faulty.status, faulty.headers.get("content-type"), await faulty.text()]).toEqual([
+      503,
+      "text/plain",
+      "down",
+    ]);
     expect((await get()).status).toBe(200);
     const log = await service.requests();
     expect(log.at(-1)?.headers.authorization).toBe(`Bearer ${accessToken}`);

@@ -94,7 +94,9 @@ function findBinary(): string {
   const fromEnv = process.env.RIROZU_LOCAL_SERVICE;
   if (fromEnv) {
     if (!existsSync(fromEnv)) {
-      throw new Error(`RIROZU_LOCAL_SERVICE names ${fromEnv}, which does not exist. Build the target rirozu-local-service.`);
+      throw new Error(
+        `RIROZU_LOCAL_SERVICE names ${fromEnv}, which does not exist. Build the target rirozu-local-service.`,
+      );
     }
     return fromEnv;
   }

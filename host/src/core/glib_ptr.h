@@ -9,7 +9,7 @@ namespace rirozu {
 // The deleter of GlibPtr: hands the pointer to `Release`.
 template <auto Release>
 struct GlibRelease {
-    void operator()(auto* pointer) const { Release(pointer); }
+  void operator()(auto* pointer) const { Release(pointer); }
 };
 
 // The one owner of GLib, GTK and WebKit handles in this code: one reference to a GObject (g_object_unref), or,

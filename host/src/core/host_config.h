@@ -12,48 +12,48 @@ namespace rirozu {
 
 // The settings the window shell reads; every other window setting keeps the toolkit's default.
 struct WindowConfig {
-    std::string label;
-    std::string title;
-    std::string entryDocument;
-    int width = 0;
-    int height = 0;
-    int minWidth = 0;
-    int minHeight = 0;
-    bool centred = true;
+  std::string label;
+  std::string title;
+  std::string entryDocument;
+  int width = 0;
+  int height = 0;
+  int minWidth = 0;
+  int minHeight = 0;
+  bool centred = true;
 };
 
 struct DevelopmentConfig {
-    std::string serverHost;
-    int serverPort = 0;
+  std::string serverHost;
+  int serverPort = 0;
 
-    std::string serverUrl() const { return "http://" + serverHost + ":" + std::to_string(serverPort); }
+  std::string serverUrl() const { return "http://" + serverHost + ":" + std::to_string(serverPort); }
 };
 
 // The compiled-in configuration; built once at start and read-only afterwards. Package information (description,
 // authors, icon files, the URL scheme) lives with the packaging, which is where the system reads it.
 struct HostConfig {
-    std::string productName;
-    std::string version;
-    std::string identifier;
-    // kWindowIconSize² non-premultiplied RGBA pixels, row by row.
-    std::span<const std::uint8_t> windowIconRgba;
+  std::string productName;
+  std::string version;
+  std::string identifier;
+  // kWindowIconSize² non-premultiplied RGBA pixels, row by row.
+  std::span<const std::uint8_t> windowIconRgba;
 
-    WindowConfig mainWindow;
-    bool linkInterception = true;
-    // Patterns of URLs the opener accepts ("*" matches anything, "/" included).
-    std::vector<std::string> urlScopePatterns;
+  WindowConfig mainWindow;
+  bool linkInterception = true;
+  // Patterns of URLs the opener accepts ("*" matches anything, "/" included).
+  std::vector<std::string> urlScopePatterns;
 
-    std::string assetOrigin;
-    ContentPolicy productionPolicy;
-    ContentPolicy developmentPolicy;
-    DevelopmentConfig development;
+  std::string assetOrigin;
+  ContentPolicy productionPolicy;
+  ContentPolicy developmentPolicy;
+  DevelopmentConfig development;
 
-    const AssetTable* assets = nullptr;
+  const AssetTable* assets = nullptr;
 
-    // The policy this build serves: development builds use the development policy.
-    const ContentPolicy& activePolicy(bool developmentBuild) const {
-        return developmentBuild ? developmentPolicy : productionPolicy;
-    }
+  // The policy this build serves: development builds use the development policy.
+  const ContentPolicy& activePolicy(bool developmentBuild) const {
+    return developmentBuild ? developmentPolicy : productionPolicy;
+  }
 };
 
 // The application's identity towards the operating system (D-Bus name, desktop file, data folders).

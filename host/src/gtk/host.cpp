@@ -99,8 +99,8 @@ void Host::createMainWindow() {
   if (auto foreign = testForeignOrigin()) pageOrigins.push_back(std::move(*foreign));
   guardNavigation(view_, std::move(pageOrigins), config_.urlScopePatterns, openUrl_);
   limitContextMenuToEditing(view_);
-  bridge_ = std::make_unique<BridgeTransport>(main.contentManager, view_, origin,
-                                              BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_});
+  bridge_ = std::make_unique<BridgeTransport>(
+      main.contentManager, view_, origin, BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_});
   // No window is left after a close, so GtkApplication ends the loop; the bridge goes with the view.
   g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
 

@@ -18,7 +18,8 @@
 namespace rirozu::gtk {
 
 // The running application: it owns the configuration, the GtkApplication, the web context, the main window with
-// its web view, and the bridge's state (listeners, launch URLs). GLib callbacks receive it as their user data. Main thread only.
+// its web view, and the bridge's state (listeners, launch URLs). GLib callbacks receive it as their user data. Main
+// thread only.
 class Host {
  public:
   Host(HostConfig config, bool automation);

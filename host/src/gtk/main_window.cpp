@@ -14,49 +14,47 @@ namespace {
 // the page's background colour (the style sheet's --page), so the page does not flash in on another colour.
 // The menu bar keeps the theme's colour.
 void paintPageBackground(GtkWindow* window, WebKitWebView* view) {
-    const std::string colour = "#" RIROZU_PAGE_BACKGROUND;
-    GdkRGBA background{};
-    gdk_rgba_parse(&background, colour.c_str());
-    webkit_web_view_set_background_color(view, &background);
-    const GlibPtr<GtkCssProvider> css(gtk_css_provider_new());
-    const std::string name = gtk_widget_get_name(GTK_WIDGET(window));
-    const std::string rules = "window#" + name + " { background-color: " + colour + "; } window#" + name +
-                              " menubar { background-color: @theme_bg_color; }";
-    gtk_css_provider_load_from_data(css.get(), rules.c_str(), -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css.get()),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  const std::string colour = "#" RIROZU_PAGE_BACKGROUND;
+  GdkRGBA background{};
+  gdk_rgba_parse(&background, colour.c_str());
+  webkit_web_view_set_background_color(view, &background);
+  const GlibPtr<GtkCssProvider> css(gtk_css_provider_new());
+  const std::string name = gtk_widget_get_name(GTK_WIDGET(window));
+  const std::string rules = "window#" + name + " { background-color: " + colour + "; } window#" + name +
+                            " menubar { background-color: @theme_bg_color; }";
+  gtk_css_provider_load_from_data(css.get(), rules.c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css.get()),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 }  // namespace
 
 MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const HostConfig& config,
                            bool controlledByAutomation) {
-    const WindowConfig& settings = config.mainWindow;
+  const WindowConfig& settings = config.mainWindow;
 
-    GtkWidget* window = gtk_application_window_new(app);
-    gtk_widget_set_name(window, settings.label.c_str());
-    gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
-    // On a toplevel the size request is the minimum the window can be resized to.
-    gtk_widget_set_size_request(window, settings.minWidth, settings.minHeight);
-    if (settings.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  GtkWidget* window = gtk_application_window_new(app);
+  gtk_widget_set_name(window, settings.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
+  // On a toplevel the size request is the minimum the window can be resized to.
+  gtk_widget_set_size_request(window, settings.minWidth, settings.minHeight);
+  if (settings.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
 
-    // The content manager is ours so the bridge can add its handler and scripts before the first load.
-    const GlibPtr<WebKitUserContentManager> contentManager(webkit_user_content_manager_new());
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-                                              "web-context", context,
-                                              "user-content-manager", contentManager.get(),
-                                              "is-controlled-by-automation", controlledByAutomation,
-                                              nullptr));
-    paintPageBackground(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view));
-    gtk_container_add(GTK_CONTAINER(window), view);
-    gtk_widget_show(view);
+  // The content manager is ours so the bridge can add its handler and scripts before the first load.
+  const GlibPtr<WebKitUserContentManager> contentManager(webkit_user_content_manager_new());
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                              contentManager.get(), "is-controlled-by-automation", controlledByAutomation, nullptr));
+  paintPageBackground(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view));
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show(view);
 
-    installWindowActions(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view));
-    applyWindowIcon(GTK_WINDOW(window), config.windowIconRgba, kWindowIconSize);
-    // The view holds its own reference to the content manager.
-    return {GTK_WINDOW(window), WEBKIT_WEB_VIEW(view), contentManager.get()};
+  installWindowActions(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view));
+  applyWindowIcon(GTK_WINDOW(window), config.windowIconRgba, kWindowIconSize);
+  // The view holds its own reference to the content manager.
+  return {GTK_WINDOW(window), WEBKIT_WEB_VIEW(view), contentManager.get()};
 }
 
 }  // namespace rirozu::gtk

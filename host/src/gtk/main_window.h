@@ -9,10 +9,10 @@ namespace rirozu::gtk {
 
 // The window "main" and its web view; GTK owns both (the application holds the window).
 struct MainWindow {
-    GtkWindow* window;
-    WebKitWebView* view;
-    // The view's content manager, for the bridge's handler and scripts.
-    WebKitUserContentManager* contentManager;
+  GtkWindow* window;
+  WebKitWebView* view;
+  // The view's content manager, for the bridge's handler and scripts.
+  WebKitUserContentManager* contentManager;
 };
 
 // Builds the main window from its settings: size, minimum size, icon, centring, menu bar, window actions, and

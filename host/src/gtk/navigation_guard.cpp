@@ -41,9 +41,9 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 
 void guardNavigation(WebKitWebView* view, std::vector<std::string> pageOrigins,
                      const std::vector<std::string>& openerScope, const UrlOpener& openUrl) {
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(onDecidePolicy),
-                        new Guard{std::move(pageOrigins), openerScope, openUrl},
-                        [](gpointer guard, GClosure*) { delete static_cast<Guard*>(guard); }, GConnectFlags{});
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(onDecidePolicy), new Guard{std::move(pageOrigins), openerScope, openUrl},
+      [](gpointer guard, GClosure*) { delete static_cast<Guard*>(guard); }, GConnectFlags{});
 }
 
 }  // namespace rirozu::gtk

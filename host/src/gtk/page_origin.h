@@ -15,12 +15,13 @@ inline constexpr bool kDevelopmentBuild = false;
 
 // The origin of the page the main window shows; the bridge serves that origin only.
 inline std::string pageOrigin(const HostConfig& config) {
-    return kDevelopmentBuild ? config.development.serverUrl() : config.assetOrigin;
+  return kDevelopmentBuild ? config.development.serverUrl() : config.assetOrigin;
 }
 
 // The first URL the main window loads.
 inline std::string entryUrl(const HostConfig& config) {
-    return kDevelopmentBuild ? config.development.serverUrl() : config.assetOrigin + "/" + config.mainWindow.entryDocument;
+  return kDevelopmentBuild ? config.development.serverUrl()
+                           : config.assetOrigin + "/" + config.mainWindow.entryDocument;
 }
 
 }  // namespace rirozu::gtk

@@ -8,17 +8,17 @@ namespace rirozu::gtk {
 namespace {
 
 bool haveRenderNode() {
-    glob_t nodes{};
-    const bool found = glob("/dev/dri/renderD*", 0, nullptr, &nodes) == 0 && nodes.gl_pathc > 0;
-    globfree(&nodes);
-    return found;
+  glob_t nodes{};
+  const bool found = glob("/dev/dri/renderD*", 0, nullptr, &nodes) == 0 && nodes.gl_pathc > 0;
+  globfree(&nodes);
+  return found;
 }
 
 // The variables set for the host alone; a value the user had already set is the user's and stays.
 struct Override {
-    const char* name;
-    const char* value;
-    bool setHere = false;
+  const char* name;
+  const char* value;
+  bool setHere = false;
 };
 // Written once before any thread starts, read afterwards.
 Override overrides[] = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
@@ -33,19 +33,19 @@ Override overrides[] = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
 // because WebKit's web process needs an EGL display (it aborts without one). With a render node nothing is
 // set, so machines with a GPU keep WebKit's defaults. It can go once WebKit picks that path itself.
 void chooseRendererForThisMachine() {
-    if (haveRenderNode()) return;
-    for (Override& setting : overrides) {
-        setting.setHere = !g_getenv(setting.name);
-        if (setting.setHere) g_setenv(setting.name, setting.value, FALSE);
-    }
+  if (haveRenderNode()) return;
+  for (Override& setting : overrides) {
+    setting.setHere = !g_getenv(setting.name);
+    if (setting.setHere) g_setenv(setting.name, setting.value, FALSE);
+  }
 }
 
 GlibPtr<GAppLaunchContext> userLaunchContext() {
-    GlibPtr<GAppLaunchContext> context(g_app_launch_context_new());
-    for (const Override& setting : overrides) {
-        if (setting.setHere) g_app_launch_context_unsetenv(context.get(), setting.name);
-    }
-    return context;
+  GlibPtr<GAppLaunchContext> context(g_app_launch_context_new());
+  for (const Override& setting : overrides) {
+    if (setting.setHere) g_app_launch_context_unsetenv(context.get(), setting.name);
+  }
+  return context;
 }
 
 }  // namespace rirozu::gtk

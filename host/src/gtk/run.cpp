@@ -28,62 +28,62 @@ namespace {
 constexpr int kFatalStatus = 101;
 
 [[noreturn]] void fatal(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-    std::_Exit(kFatalStatus);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(kFatalStatus);
 }
 
 // The configuration record, built on a thread with an 8 MiB stack while the main thread waits.
 HostConfig buildConfig(TestFault fault) {
-    HostConfig config;
-    const int threadError = runOnStartupThread(
-        [&] {
-            try {
-                if (fault == TestFault::HostConfig) throw std::runtime_error("injected fault");
-                config = makeHostConfig(embeddedAssetTable(), embeddedWindowIcon(), RIROZU_SERVICE_ORIGIN);
-            } catch (const std::exception& error) {
-                fatal(std::string("error: creating the compiled-in application context failed: ") + error.what());
-            }
-        },
-        kStartupStackBytes, fault == TestFault::StartupThread ? EAGAIN : 0);
-    if (threadError)
-        fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(threadError)) + " (os error " +
-              std::to_string(threadError) + ")");
-    return config;
+  HostConfig config;
+  const int threadError = runOnStartupThread(
+      [&] {
+        try {
+          if (fault == TestFault::HostConfig) throw std::runtime_error("injected fault");
+          config = makeHostConfig(embeddedAssetTable(), embeddedWindowIcon(), RIROZU_SERVICE_ORIGIN);
+        } catch (const std::exception& error) {
+          fatal(std::string("error: creating the compiled-in application context failed: ") + error.what());
+        }
+      },
+      kStartupStackBytes, fault == TestFault::StartupThread ? EAGAIN : 0);
+  if (threadError)
+    fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(threadError)) + " (os error " +
+          std::to_string(threadError) + ")");
+  return config;
 }
 
 int runHost(std::vector<char*>& args, const TestHooks& hooks) {
-    // The application exists only once the record does, so nothing of it can see a half-built configuration.
-    Host host(buildConfig(hooks.fault), hooks.automation);
-    const std::optional<std::string> failure =
-        hooks.fault == TestFault::Application ? "injected fault" : host.registerWithSession();
-    if (failure) fatal("error while running Rirozu Control: " + *failure);
-    markPhase("registered");
-    // "activate" (or "open") creates the window as soon as the loop runs.
-    return host.run(args);
+  // The application exists only once the record does, so nothing of it can see a half-built configuration.
+  Host host(buildConfig(hooks.fault), hooks.automation);
+  const std::optional<std::string> failure =
+      hooks.fault == TestFault::Application ? "injected fault" : host.registerWithSession();
+  if (failure) fatal("error while running Rirozu Control: " + *failure);
+  markPhase("registered");
+  // "activate" (or "open") creates the window as soon as the loop runs.
+  return host.run(args);
 }
 
 // GApplication forwards URL arguments to the running instance as D-Bus texts, which must be UTF-8: a byte that
 // is not would be replaced and the URL lost, so each URL is percent-encoded first.
 std::vector<std::string> encodeUrlArguments(int argc, char** argv) {
-    std::vector<std::string> texts(argv, argv + argc);
-    for (std::size_t i = 1; i < texts.size(); ++i) {
-        if (g_uri_peek_scheme(texts[i].c_str())) texts[i] = percentEncodeUrlBytes(texts[i]);
-    }
-    return texts;
+  std::vector<std::string> texts(argv, argv + argc);
+  for (std::size_t i = 1; i < texts.size(); ++i) {
+    if (g_uri_peek_scheme(texts[i].c_str())) texts[i] = percentEncodeUrlBytes(texts[i]);
+  }
+  return texts;
 }
 
 }  // namespace
 
 void run(int argc, char** argv) {
-    markPhase("main");
-    std::vector<std::string> texts = encodeUrlArguments(argc, argv);
-    std::vector<char*> args;
-    for (std::string& text : texts) args.push_back(text.data());
-    const TestHooks hooks = takeTestHooks(args);
-    args.push_back(nullptr);
-    chooseRendererForThisMachine();
-    std::exit(runHost(args, hooks));
+  markPhase("main");
+  std::vector<std::string> texts = encodeUrlArguments(argc, argv);
+  std::vector<char*> args;
+  for (std::string& text : texts) args.push_back(text.data());
+  const TestHooks hooks = takeTestHooks(args);
+  args.push_back(nullptr);
+  chooseRendererForThisMachine();
+  std::exit(runHost(args, hooks));
 }
 
 }  // namespace rirozu::gtk

@@ -15,80 +15,87 @@ namespace rirozu::gtk {
 #ifdef RIROZU_TEST_HOOKS
 
 TestHooks takeTestHooks(std::vector<char*>& args) {
-    TestHooks hooks;
-    auto automation = std::find_if(args.begin(), args.end(), [](char* a) { return std::strcmp(a, "--automation") == 0; });
-    if (automation != args.end()) {
-        hooks.automation = true;
-        args.erase(automation);
-    }
-    if (const char* fault = std::getenv("RIROZU_TEST_FAULT")) {
-        if (std::strcmp(fault, "startup-thread") == 0) hooks.fault = TestFault::StartupThread;
-        else if (std::strcmp(fault, "host-config") == 0) hooks.fault = TestFault::HostConfig;
-        else if (std::strcmp(fault, "application") == 0) hooks.fault = TestFault::Application;
-    }
-    return hooks;
+  TestHooks hooks;
+  auto automation = std::find_if(args.begin(), args.end(), [](char* a) { return std::strcmp(a, "--automation") == 0; });
+  if (automation != args.end()) {
+    hooks.automation = true;
+    args.erase(automation);
+  }
+  if (const char* fault = std::getenv("RIROZU_TEST_FAULT")) {
+    if (std::strcmp(fault, "startup-thread") == 0)
+      hooks.fault = TestFault::StartupThread;
+    else if (std::strcmp(fault, "host-config") == 0)
+      hooks.fault = TestFault::HostConfig;
+    else if (std::strcmp(fault, "application") == 0)
+      hooks.fault = TestFault::Application;
+  }
+  return hooks;
 }
 
 namespace {
 
 // The driver ends its session by closing the browsing context; as for a user closing the window, the
 // application then ends.
-void closeWindowOfView(WebKitWebView* view, gpointer) { gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)))); }
+void closeWindowOfView(WebKitWebView* view, gpointer) {
+  gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+}
 
 WebKitWebView* createWebView(WebKitAutomationSession*, gpointer host) {
-    WebKitWebView* view = static_cast<Host*>(host)->showMainWindow();
-    if (view && !g_signal_handler_find(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(closeWindowOfView), nullptr))
-        g_signal_connect(view, "close", G_CALLBACK(closeWindowOfView), nullptr);
-    return view;
+  WebKitWebView* view = static_cast<Host*>(host)->showMainWindow();
+  if (view && !g_signal_handler_find(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                     reinterpret_cast<gpointer>(closeWindowOfView), nullptr))
+    g_signal_connect(view, "close", G_CALLBACK(closeWindowOfView), nullptr);
+  return view;
 }
 
 void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer host) {
-    const HostConfig& config = static_cast<Host*>(host)->config();
-    const GlibPtr<WebKitApplicationInfo, &webkit_application_info_unref> info(webkit_application_info_new());
-    webkit_application_info_set_name(info.get(), config.productName.c_str());
-    unsigned major = 0, minor = 0, micro = 0;
-    std::sscanf(config.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-    webkit_application_info_set_version(info.get(), major, minor, micro);
-    webkit_automation_session_set_application_info(session, info.get());
-    g_signal_connect(session, "create-web-view", G_CALLBACK(createWebView), host);
+  const HostConfig& config = static_cast<Host*>(host)->config();
+  const GlibPtr<WebKitApplicationInfo, &webkit_application_info_unref> info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), config.productName.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(config.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info.get(), major, minor, micro);
+  webkit_automation_session_set_application_info(session, info.get());
+  g_signal_connect(session, "create-web-view", G_CALLBACK(createWebView), host);
 }
 
 }  // namespace
 
 void enableAutomation(WebKitWebContext* context, Host& host) {
-    webkit_web_context_set_automation_allowed(context, TRUE);
-    g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), &host);
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), &host);
 }
 
 void markPhase(const char* name) {
-    if (!std::getenv("RIROZU_TEST_LOAD_MARK")) return;
-    std::printf("phase %s %" G_GINT64_FORMAT "\n", name, g_get_real_time());
-    std::fflush(stdout);
+  if (!std::getenv("RIROZU_TEST_LOAD_MARK")) return;
+  std::printf("phase %s %" G_GINT64_FORMAT "\n", name, g_get_real_time());
+  std::fflush(stdout);
 }
 
 void markPhaseOnce(const char* name) {
-    static std::set<std::string> marked;
-    if (marked.insert(name).second) markPhase(name);
+  static std::set<std::string> marked;
+  if (marked.insert(name).second) markPhase(name);
 }
 
 char loadMarkTag;
 
 void evaluateAndPrint(WebKitWebView* view, const char* script) {
-    webkit_web_view_evaluate_javascript(
-        view, script, -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer) {
-            GError* raw = nullptr;
-            const GlibPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw));
-            const GlibError error(raw);
-            if (!value) {
-                std::printf("eval-result {\"error\":\"%s\"}\n", error ? error->message : "unknown");
-            } else {
-                const GlibText json(jsc_value_to_json(value.get(), 0));
-                std::printf("eval-result %s\n", json ? json.get() : "undefined");
-            }
-            std::fflush(stdout);
-        },
-        nullptr);
+  webkit_web_view_evaluate_javascript(
+      view, script, -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) {
+        GError* raw = nullptr;
+        const GlibPtr<JSCValue> value(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw));
+        const GlibError error(raw);
+        if (!value) {
+          std::printf("eval-result {\"error\":\"%s\"}\n", error ? error->message : "unknown");
+        } else {
+          const GlibText json(jsc_value_to_json(value.get(), 0));
+          std::printf("eval-result %s\n", json ? json.get() : "undefined");
+        }
+        std::fflush(stdout);
+      },
+      nullptr);
 }
 
 // Waits for the first contentful paint, then reports it with DOMContentLoaded on the page's clock.
@@ -97,48 +104,48 @@ constexpr char kPageTiming[] =
     "const paint = find() || await new Promise((resolve) => new PerformanceObserver((list, observer) => {"
     "  if (find()) { observer.disconnect(); resolve(find()); } }).observe({ type: 'paint' }));"
     "const nav = performance.getEntriesByType('navigation')[0];"
-    "return JSON.stringify({ origin: performance.timeOrigin, dcl: nav.domContentLoadedEventStart, fcp: paint.startTime });";
+    "return JSON.stringify({ origin: performance.timeOrigin, dcl: nav.domContentLoadedEventStart, fcp: paint.startTime "
+    "});";
 
 void printPageTiming(WebKitWebView* view) {
-    webkit_web_view_call_async_javascript_function(
-        view, kPageTiming, -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer) {
-            const GlibPtr<JSCValue> value(
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
-            if (!value) return;
-            const GlibText json(jsc_value_to_string(value.get()));
-            std::printf("page-timing %s\n", json.get());
-            std::fflush(stdout);
-        },
-        nullptr);
+  webkit_web_view_call_async_javascript_function(
+      view, kPageTiming, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) {
+        const GlibPtr<JSCValue> value(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+        if (!value) return;
+        const GlibText json(jsc_value_to_string(value.get()));
+        std::printf("page-timing %s\n", json.get());
+        std::fflush(stdout);
+      },
+      nullptr);
 }
 
 void markFirstLoad(WebKitWebView* view) {
-    if (!std::getenv("RIROZU_TEST_LOAD_MARK")) return;
-    g_signal_connect(gtk_widget_get_toplevel(GTK_WIDGET(view)), "map-event",
-                     G_CALLBACK(+[](GtkWidget* window, GdkEvent*, gpointer) -> gboolean {
-                         markPhase("window-shown");
-                         g_signal_handlers_disconnect_matched(window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                                              &loadMarkTag);
-                         return FALSE;
-                     }),
-                     &loadMarkTag);
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
-                         if (event != WEBKIT_LOAD_FINISHED) return;
-                         markPhase("load-finished");
-                         std::printf("load-finished\n");
-                         std::fflush(stdout);
-                         printPageTiming(v);
-                         if (const char* script = std::getenv("RIROZU_TEST_EVAL")) evaluateAndPrint(v, script);
-                         g_signal_handlers_disconnect_matched(v, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                                              &loadMarkTag);
-                     }),
-                     &loadMarkTag);
+  if (!std::getenv("RIROZU_TEST_LOAD_MARK")) return;
+  g_signal_connect(gtk_widget_get_toplevel(GTK_WIDGET(view)), "map-event",
+                   G_CALLBACK(+[](GtkWidget* window, GdkEvent*, gpointer) -> gboolean {
+                     markPhase("window-shown");
+                     g_signal_handlers_disconnect_matched(window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                          &loadMarkTag);
+                     return FALSE;
+                   }),
+                   &loadMarkTag);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     markPhase("load-finished");
+                     std::printf("load-finished\n");
+                     std::fflush(stdout);
+                     printPageTiming(v);
+                     if (const char* script = std::getenv("RIROZU_TEST_EVAL")) evaluateAndPrint(v, script);
+                     g_signal_handlers_disconnect_matched(v, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &loadMarkTag);
+                   }),
+                   &loadMarkTag);
 }
 
 std::optional<std::string> testForeignOrigin() {
-    const char* origin = std::getenv("RIROZU_TEST_FOREIGN_ORIGIN");
-    return origin ? std::optional<std::string>(origin) : std::nullopt;
+  const char* origin = std::getenv("RIROZU_TEST_FOREIGN_ORIGIN");
+  return origin ? std::optional<std::string>(origin) : std::nullopt;
 }
 
 #else

@@ -15,8 +15,8 @@ class Host;
 enum class TestFault { None, StartupThread, HostConfig, Application };
 
 struct TestHooks {
-    bool automation = false;
-    TestFault fault = TestFault::None;
+  bool automation = false;
+  TestFault fault = TestFault::None;
 };
 
 // In a build with test hooks: removes "--automation" from `args` and reads the injected fault.

@@ -5,16 +5,16 @@
 namespace rirozu::gtk {
 
 GlibPtr<WebKitWebContext> makePersistentSandboxedContext(std::string_view identifier) {
-    const std::string name(identifier);
-    const GlibText data(g_build_filename(g_get_user_data_dir(), name.c_str(), nullptr));
-    const GlibText cache(g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr));
-    const GlibPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.get(), "base-cache-directory", cache.get(),
-        nullptr)));
-    GlibPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
-    // WebKit2GTK 4.1 runs its web process unconfined unless asked; it must be asked before the first view.
-    webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
-    return context;
+  const std::string name(identifier);
+  const GlibText data(g_build_filename(g_get_user_data_dir(), name.c_str(), nullptr));
+  const GlibText cache(g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr));
+  const GlibPtr<WebKitWebsiteDataManager> manager(
+      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.get(),
+                                               "base-cache-directory", cache.get(), nullptr)));
+  GlibPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  // WebKit2GTK 4.1 runs its web process unconfined unless asked; it must be asked before the first view.
+  webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  return context;
 }
 
 }  // namespace rirozu::gtk

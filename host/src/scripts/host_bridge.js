@@ -1,9 +1,9 @@
 // Defines `hostBridge` in the page's own world, before the page's script runs, for documents of the asset
 // origin in the top frame only. Requests travel as JSON texts through DOM events to the isolated world.
 (() => {
-  'use strict';
-  if (window !== window.top || location.origin !== '@ASSET_ORIGIN@') return;
-  if (Object.prototype.hasOwnProperty.call(window, 'hostBridge')) return;
+  "use strict";
+  if (window !== window.top || location.origin !== "@ASSET_ORIGIN@") return;
+  if (Object.prototype.hasOwnProperty.call(window, "hostBridge")) return;
 
   const doc = document;
   const stringify = JSON.stringify;
@@ -15,8 +15,8 @@
   let nextCallback = 1;
   const listenerKey = (event, id) => `${event}\u0000${id}`;
 
-  doc.addEventListener('@RESPONSE_EVENT@', (event) => {
-    if (typeof event.detail !== 'string') return;
+  doc.addEventListener("@RESPONSE_EVENT@", (event) => {
+    if (typeof event.detail !== "string") return;
     let id;
     let answer;
     try {
@@ -32,12 +32,12 @@
     if (answer && answer.ok === true) {
       request.resolve(answer.value === undefined ? null : answer.value);
     } else {
-      request.reject(answer && typeof answer.error === 'string' ? answer.error : 'malformed host answer');
+      request.reject(answer && typeof answer.error === "string" ? answer.error : "malformed host answer");
     }
   });
 
-  doc.addEventListener('@EMIT_EVENT@', (event) => {
-    if (typeof event.detail !== 'string') return;
+  doc.addEventListener("@EMIT_EVENT@", (event) => {
+    if (typeof event.detail !== "string") return;
     let emission;
     try {
       emission = parse(event.detail);
@@ -48,7 +48,7 @@
     for (const id of emission.ids) {
       const handle = listeners.get(listenerKey(emission.event, id));
       const fn = handle === undefined ? undefined : callbacks.get(handle);
-      if (typeof fn !== 'function') continue;
+      if (typeof fn !== "function") continue;
       try {
         fn({ event: emission.event, id, payload: emission.payload });
       } catch (error) {
@@ -71,16 +71,16 @@
         return;
       }
       pending.set(id, { resolve, reject });
-      doc.dispatchEvent(new CustomEvent('@REQUEST_EVENT@', { detail: message }));
+      doc.dispatchEvent(new CustomEvent("@REQUEST_EVENT@", { detail: message }));
     });
 
   const hostBridge = Object.freeze({
     call(cmd, args) {
       const answer = send(cmd, args);
-      if (cmd !== 'listen') return answer;
+      if (cmd !== "listen") return answer;
       // The page-side record exists from the moment the page learns the id.
       return answer.then((id) => {
-        if (args && typeof args.event === 'string') listeners.set(listenerKey(args.event, id), args.handler);
+        if (args && typeof args.event === "string") listeners.set(listenerKey(args.event, id), args.handler);
         return id;
       });
     },
@@ -94,5 +94,10 @@
     },
   });
 
-  Object.defineProperty(window, 'hostBridge', { value: hostBridge, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, "hostBridge", {
+    value: hostBridge,
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
 })();

@@ -1,18 +1,18 @@
 // Hands clicks on external links to the system's browser through `hostBridge`. Registered on the window in
 // the bubble phase so that it sees whether the page already prevented the click.
 (() => {
-  'use strict';
+  "use strict";
   const bridge = window.hostBridge;
   if (!bridge) return;
-  const schemes = new Set(['http:', 'https:', 'mailto:', 'tel:']);
+  const schemes = new Set(["http:", "https:", "mailto:", "tel:"]);
 
-  window.addEventListener('click', (event) => {
+  window.addEventListener("click", (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     const anchor = event.composedPath().find((node) => node instanceof HTMLAnchorElement);
-    if (!anchor || !anchor.hasAttribute('href')) return;
+    if (!anchor || !anchor.hasAttribute("href")) return;
     const address = anchor.href;
     if (!address) return;
-    if (anchor.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    if (anchor.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return;
     let url;
     try {
       url = new URL(address);
@@ -21,6 +21,6 @@
     }
     if (!schemes.has(url.protocol)) return;
     event.preventDefault();
-    bridge.call('open_external', { url: address }).catch(() => {});
+    bridge.call("open_external", { url: address }).catch(() => {});
   });
 })();

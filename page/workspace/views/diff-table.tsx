@@ -46,8 +46,12 @@ function DiffRow({ entry, empty, locale }: { entry: DiffEntry; empty: string; lo
   return (
     <div class="diff-row" role="row">
       <strong role="cell">{fieldLabel(locale, entry.field)}</strong>
-      <span class="before" role="cell">{entry.before ? entry.before : empty}</span>
-      <span class="after" role="cell">{entry.after ? entry.after : empty}</span>
+      <span class="before" role="cell">
+        {entry.before ? entry.before : empty}
+      </span>
+      <span class="after" role="cell">
+        {entry.after ? entry.after : empty}
+      </span>
     </div>
   );
 }

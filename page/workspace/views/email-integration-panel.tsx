@@ -43,16 +43,16 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
         </div>
         <span class={connected ? "status-badge is-connected" : "status-badge"}>{translate(locale, badge)}</span>
       </div>
-      <p class="integration-copy">
-        {translate(locale, locked ? "mailerLiteLockedDetail" : "mailerLiteDetail")}
-      </p>
+      <p class="integration-copy">{translate(locale, locked ? "mailerLiteLockedDetail" : "mailerLiteDetail")}</p>
       {connected ? (
         <p class="integration-hint">
           {translate(locale, "savedKey")}: <strong>{integration.keyHint ?? ""}</strong>
         </p>
       ) : null}
       <div class="integration-form">
-        <label class="field-label" for="mailerlite-api-key">{translate(locale, "apiKey")}</label>
+        <label class="field-label" for="mailerlite-api-key">
+          {translate(locale, "apiKey")}
+        </label>
         <input
           id="mailerlite-api-key"
           type="password"

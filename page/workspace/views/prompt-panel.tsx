@@ -53,7 +53,9 @@ export function PromptPanel(props: PromptPanelProps) {
         </div>
       </div>
 
-      <label class="field-label" for="module">{translate(locale, "approvedArea")}</label>
+      <label class="field-label" for="module">
+        {translate(locale, "approvedArea")}
+      </label>
       <div class="select-wrap">
         <select id="module" value={props.selectedPermissionKey} onChange={chooseArea}>
           {project.permissions.map((permission, index) => (
@@ -71,7 +73,9 @@ export function PromptPanel(props: PromptPanelProps) {
         </p>
       ) : null}
 
-      <label class="field-label" for="prompt">{translate(locale, "whatChange")}</label>
+      <label class="field-label" for="prompt">
+        {translate(locale, "whatChange")}
+      </label>
       <textarea
         id="prompt"
         rows={6}
@@ -84,7 +88,9 @@ export function PromptPanel(props: PromptPanelProps) {
 
       {menuType != null ? (
         <>
-          <label class="field-label" for="menu-photo">{localeTexts(locale).menuPhoto}</label>
+          <label class="field-label" for="menu-photo">
+            {localeTexts(locale).menuPhoto}
+          </label>
           <input
             // A new area or project gets a fresh field that shows no chosen file.
             key={`${String(project.id)}|${props.selectedPermissionKey}`}
@@ -102,7 +108,11 @@ export function PromptPanel(props: PromptPanelProps) {
       <div class="prompt-footer">
         <span>{fixedTexts.promptCount(promptText.length)}</span>
         <button type="button" class="primary-button" disabled={creating || !props.canCreate} onClick={props.onCreate}>
-          {creating ? <Icon name="LoaderCircle" size={17} class="spin" hidden /> : <Icon name="Send" size={17} hidden />}
+          {creating ? (
+            <Icon name="LoaderCircle" size={17} class="spin" hidden />
+          ) : (
+            <Icon name="Send" size={17} hidden />
+          )}
           {translate(locale, "createPreview")}
         </button>
       </div>

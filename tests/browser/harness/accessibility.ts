@@ -13,9 +13,17 @@ export interface Violation {
  * faint security note, which repeats what the field's help already says).
  */
 const explained: { id: string; target: RegExp; reason: string }[] = [
-  { id: "color-contrast", target: /^(\.language-switcher > )?button\[data-active="false"\]$/, reason: "body on surface-2, 4.3:1" },
+  {
+    id: "color-contrast",
+    target: /^(\.language-switcher > )?button\[data-active="false"\]$/,
+    reason: "body on surface-2, 4.3:1",
+  },
   { id: "color-contrast", target: /account-block > \.micro-label/, reason: "body on surface-2, 4.3:1" },
-  { id: "color-contrast", target: /project-nav-item\[data-active="true"\].*small/, reason: "body on the active tint, 4.4:1" },
+  {
+    id: "color-contrast",
+    target: /project-nav-item\[data-active="true"\].*small/,
+    reason: "body on the active tint, 4.4:1",
+  },
   { id: "color-contrast", target: /access-banner > div > p/, reason: "body on the banner tints, 4.2:1" },
   { id: "color-contrast", target: /secondary-button/, reason: "blue accent on white, 3.7:1, 14px bold" },
   { id: "color-contrast", target: /integration-security/, reason: "faint note colour on white, 2.6:1" },

@@ -40,7 +40,14 @@ export interface IconShape {
 }
 
 function shapeKey(shapes: [string, Record<string, unknown>][]): string {
-  return JSON.stringify(shapes.map(([tag, attrs]) => [tag, Object.entries(attrs).map(([k, v]) => [k, String(v)]).sort()]));
+  return JSON.stringify(
+    shapes.map(([tag, attrs]) => [
+      tag,
+      Object.entries(attrs)
+        .map(([k, v]) => [k, String(v)])
+        .sort(),
+    ]),
+  );
 }
 
 const glyphByShape = new Map(Object.entries(glyphs).map(([name, node]) => [shapeKey(node), name]));
@@ -48,11 +55,15 @@ const glyphByShape = new Map(Object.entries(glyphs).map(([name, node]) => [shape
 /** The icons that are direct children of the located element, with the glyph each one draws. */
 export async function iconsIn(locator: Locator, direct = true): Promise<IconShape[]> {
   const raw = await locator.evaluate((element, onlyDirect) => {
-    const svgs = onlyDirect ? [...element.children].filter((c) => c.tagName === "svg") : [...element.querySelectorAll("svg")];
+    const svgs = onlyDirect
+      ? [...element.children].filter((c) => c.tagName === "svg")
+      : [...element.querySelectorAll("svg")];
     return svgs.map((svg) => ({
       width: svg.getAttribute("width"),
       height: svg.getAttribute("height"),
-      drawing: ["viewBox", "fill", "stroke", "stroke-width", "stroke-linecap", "stroke-linejoin"].map((n) => svg.getAttribute(n)),
+      drawing: ["viewBox", "fill", "stroke", "stroke-width", "stroke-linecap", "stroke-linejoin"].map((n) =>
+        svg.getAttribute(n),
+      ),
       hidden: svg.getAttribute("aria-hidden") === "true",
       classes: [...svg.classList],
       shapes: [...svg.children].map((c) => [

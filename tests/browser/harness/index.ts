@@ -107,10 +107,10 @@ export class AppPage {
       });
     }
     if (options.storedLocale !== undefined) {
-      await context.addInitScript(
-        ([key, value]) => localStorage.setItem(key, value),
-        [LOCALE_STORAGE_KEY, options.storedLocale] as const,
-      );
+      await context.addInitScript(([key, value]) => localStorage.setItem(key, value), [
+        LOCALE_STORAGE_KEY,
+        options.storedLocale,
+      ] as const);
     }
     await context.addInitScript(() => {
       document.addEventListener("securitypolicyviolation", (event) =>

@@ -22,7 +22,10 @@ const exec = promisify(execFile);
 
 export async function accessibleTree(pid: number): Promise<AccessibleNode | null> {
   // Debian's pyatspi lives in the system Python, whatever python3 comes first on PATH.
-  const { stdout } = await exec("/usr/bin/python3", [dumper, String(pid)], { maxBuffer: 64 * 1024 * 1024, timeout: 60_000 });
+  const { stdout } = await exec("/usr/bin/python3", [dumper, String(pid)], {
+    maxBuffer: 64 * 1024 * 1024,
+    timeout: 60_000,
+  });
   return JSON.parse(stdout) as AccessibleNode | null;
 }
 
@@ -50,7 +53,13 @@ export function allText(root: AccessibleNode): string {
 export function outline(root: AccessibleNode): string {
   const spoken = ["pressed", "checked", "focused", "disabled"];
   const line = (node: AccessibleNode, depth: number): string[] => {
-    const label = node.name || node.text.replace(/\uFFFC/g, "").replace(/\s+/g, " ").trim().slice(0, 60);
+    const label =
+      node.name ||
+      node.text
+        .replace(/\uFFFC/g, "")
+        .replace(/\s+/g, " ")
+        .trim()
+        .slice(0, 60);
     const states = node.states.filter((s) => spoken.includes(s));
     const head = `${"  ".repeat(depth)}${node.role}${label ? ` '${label}'` : ""}${states.length ? ` [${states.join(", ")}]` : ""}`;
     return [head, ...node.children.flatMap((child) => line(child, depth + 1))];

@@ -6,7 +6,14 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startLocalService, type LocalService } from "../../support/local-service";
 import {
-  artifactsDir, MAIN_WINDOW_TITLE, pixelDifference, pressKeys, settledPicture, startAutomatedHost, waitForWindow, windowGeometry,
+  artifactsDir,
+  MAIN_WINDOW_TITLE,
+  pixelDifference,
+  pressKeys,
+  settledPicture,
+  startAutomatedHost,
+  waitForWindow,
+  windowGeometry,
   type AutomatedHost,
 } from "../../support/host-kit";
 
@@ -45,17 +52,21 @@ async function numberControls(): Promise<string[]> {
 }
 
 const focusedOrder = () =>
-  host.driver.execute<number | null>("const o = document.activeElement?.dataset.keyboardOrder; return o === undefined ? null : Number(o);");
+  host.driver.execute<number | null>(
+    "const o = document.activeElement?.dataset.keyboardOrder; return o === undefined ? null : Number(o);",
+  );
 
 /** Presses a key and waits until the focus has left `from`; returns where it landed (null: outside the numbered controls). */
 async function press(key: string, from: number | null): Promise<number | null> {
   pressKeys(window, [key]);
   try {
-    return await host.driver.waitFor<{ order: number | null }>(
-      `(() => { const o = document.activeElement?.dataset.keyboardOrder; const order = o === undefined ? null : Number(o);
+    return await host.driver
+      .waitFor<{ order: number | null }>(
+        `(() => { const o = document.activeElement?.dataset.keyboardOrder; const order = o === undefined ? null : Number(o);
          return order === ${JSON.stringify(from)} ? null : { order }; })()`,
-      3_000,
-    ).then((landed) => landed.order);
+        3_000,
+      )
+      .then((landed) => landed.order);
   } catch {
     return from; // the focus stayed where it was
   }
@@ -73,7 +84,14 @@ async function tabIntoPage(): Promise<number> {
 
 /** The bounds of a numbered control in the window's picture, with room for its ring. */
 async function boxOf(order: number): Promise<{ x: number; y: number; width: number; height: number }> {
-  const box = await host.driver.execute<{ x: number; y: number; width: number; height: number; innerWidth: number; innerHeight: number }>(
+  const box = await host.driver.execute<{
+    x: number;
+    y: number;
+    width: number;
+    height: number;
+    innerWidth: number;
+    innerHeight: number;
+  }>(
     `const r = document.querySelector('[data-keyboard-order="' + arguments[0] + '"]').getBoundingClientRect();
      return { x: Math.floor(r.x) - 6, y: Math.floor(r.y) - 6, width: Math.ceil(r.width) + 12, height: Math.ceil(r.height) + 12, innerWidth, innerHeight };`,
     order,
@@ -103,7 +121,10 @@ async function ringPixels(name: string): Promise<number> {
   // Measured again: the step back may scroll the page.
   const unfocusedBox = await boxOf(order);
   const unfocused = await settledPicture(window, artifacts, `${name}-unfocused`);
-  return pixelDifference(crop(focused, focusedBox, `${name}-ring-on`), crop(unfocused, unfocusedBox, `${name}-ring-off`));
+  return pixelDifference(
+    crop(focused, focusedBox, `${name}-ring-on`),
+    crop(unfocused, unfocusedBox, `${name}-ring-off`),
+  );
 }
 
 /**
@@ -123,13 +144,19 @@ async function walkWithTab(name: string): Promise<string[]> {
 
 /** The number of the control that `css` selects, or null when it is not among the reachable ones. */
 const orderOf = (css: string) =>
-  host.driver.execute<number | null>("const o = document.querySelector(arguments[0])?.dataset.keyboardOrder; return o === undefined ? null : Number(o);", css);
+  host.driver.execute<number | null>(
+    "const o = document.querySelector(arguments[0])?.dataset.keyboardOrder; return o === undefined ? null : Number(o);",
+    css,
+  );
 
 /** Gives the focus to the control before the one `css` selects and moves on to it with Tab; returns its number. */
 async function tabTo(css: string): Promise<number> {
   const target = await orderOf(css);
   expect(target, `${css} among the reachable controls`).toBeGreaterThan(0);
-  await host.driver.execute(`document.querySelector('[data-keyboard-order="' + arguments[0] + '"]').focus()`, target! - 1);
+  await host.driver.execute(
+    `document.querySelector('[data-keyboard-order="' + arguments[0] + '"]').focus()`,
+    target! - 1,
+  );
   expect(await press("Tab", target! - 1), `Tab reaches ${css}`).toBe(target);
   return target!;
 }
@@ -150,7 +177,10 @@ describe("from the start, with Tab only", () => {
     expect(await press("Tab", 0)).toBe(1);
     expect(await press("Tab", 1)).toBe(2);
     expect(await host.driver.execute("return document.activeElement.classList.contains('sign-in-button')")).toBe(true);
-    expect(await ringPixels("keyboard-sign-in"), "pixels the focus ring changes around the sign-in button").toBeGreaterThan(100);
+    expect(
+      await ringPixels("keyboard-sign-in"),
+      "pixels the focus ring changes around the sign-in button",
+    ).toBeGreaterThan(100);
     expect(await focusedOrder()).toBe(1);
   });
 });
@@ -169,10 +199,15 @@ describe("in the workspace, with Tab only", () => {
     const controls = await walkWithTab("keyboard-workspace");
     expect(controls.length).toBeGreaterThan(8);
     for (const control of ["button DE", "button EN", "select#module", "textarea#prompt"]) {
-      expect(controls.some((c) => c.startsWith(control)), control).toBe(true);
+      expect(
+        controls.some((c) => c.startsWith(control)),
+        control,
+      ).toBe(true);
     }
     await tabTo("#module");
-    expect(await ringPixels("keyboard-module"), "pixels the focus ring changes around the area list").toBeGreaterThan(100);
+    expect(await ringPixels("keyboard-module"), "pixels the focus ring changes around the area list").toBeGreaterThan(
+      100,
+    );
   });
 
   test("with a menu area chosen, the photo field is visited in its place and shows the ring", async () => {
@@ -183,7 +218,9 @@ describe("in the workspace, with Tab only", () => {
     expect(photo, "the photo field among the controls").toBeGreaterThan(0);
     expect(controls[photo - 1], "the control before the photo field").toMatch(/^textarea#prompt/);
     await tabTo("#menu-photo");
-    expect(await ringPixels("keyboard-photo"), "pixels the focus ring changes around the photo field").toBeGreaterThan(100);
+    expect(await ringPixels("keyboard-photo"), "pixels the focus ring changes around the photo field").toBeGreaterThan(
+      100,
+    );
   });
 
   test("with a preview ready, the consent box is visited, ticked with Space, and then the publish button", async () => {
@@ -191,12 +228,19 @@ describe("in the workspace, with Tab only", () => {
     await chooseArea("o.value.startsWith('website_copy')");
     await d.type("#prompt", "Neuer Begrüßungstext für die Startseite");
     await d.click(".prompt-panel .primary-button");
-    await d.waitFor("document.querySelector('.publish-bar .review-check input')", 30_000, "the preview with its consent box");
+    await d.waitFor(
+      "document.querySelector('.publish-bar .review-check input')",
+      30_000,
+      "the preview with its consent box",
+    );
     await walkWithTab("keyboard-preview");
     // Until the preview is confirmed the publish button is out of the order; Space on the box lets it in.
     expect(await orderOf(".publish-button"), "the publish button before consent").toBeNull();
     const box = await tabTo(".review-check input[type=checkbox]");
-    expect(await ringPixels("keyboard-consent"), "pixels the focus ring changes around the consent box").toBeGreaterThan(100);
+    expect(
+      await ringPixels("keyboard-consent"),
+      "pixels the focus ring changes around the consent box",
+    ).toBeGreaterThan(100);
     expect(await press("Tab", box - 1)).toBe(box);
     pressKeys(window, ["space"]);
     await d.waitFor("document.querySelector('.publish-button:not([disabled])')", 10_000, "the publish button, enabled");
@@ -204,6 +248,9 @@ describe("in the workspace, with Tab only", () => {
     const publish = await orderOf(".publish-button");
     expect(publish, "the publish button right after the consent box").toBe(box + 1);
     expect(await press("Tab", box)).toBe(publish);
-    expect(await ringPixels("keyboard-publish"), "pixels the focus ring changes around the publish button").toBeGreaterThan(100);
+    expect(
+      await ringPixels("keyboard-publish"),
+      "pixels the focus ring changes around the publish button",
+    ).toBeGreaterThan(100);
   });
 });

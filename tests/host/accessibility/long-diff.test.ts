@@ -57,7 +57,11 @@ beforeAll(async () => {
   await service.fault({ method: "POST", path: "/api/desktop-control/drafts", status: 201, body: { draft }, times: 1 });
   await d.type("#prompt", "Alle Texte neu");
   await d.click(".prompt-panel .primary-button");
-  await d.waitFor(`document.querySelectorAll('.diff-table [role=row]:not(.diff-header)').length === ${ROWS}`, 30_000, "the long preview");
+  await d.waitFor(
+    `document.querySelectorAll('.diff-table [role=row]:not(.diff-header)').length === ${ROWS}`,
+    30_000,
+    "the long preview",
+  );
 }, 180_000);
 
 afterAll(async () => {

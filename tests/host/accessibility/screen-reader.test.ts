@@ -36,7 +36,11 @@ describe("the sign-in screen", () => {
   let document: AccessibleNode;
 
   beforeAll(async () => {
-    document = await pageDocument(pid, (d) => findAll(d, (n) => n.role === "heading").length > 0, "the sign-in screen's heading");
+    document = await pageDocument(
+      pid,
+      (d) => findAll(d, (n) => n.role === "heading").length > 0,
+      "the sign-in screen's heading",
+    );
     // The whole application as a screen reader meets it, for people to read.
     writeFileSync(join(artifacts, "sign-in-tree.txt"), outline((await accessibleTree(pid))!));
   });
@@ -48,7 +52,10 @@ describe("the sign-in screen", () => {
 
   test("exposes the language group with its two buttons, the current one pressed, also after a switch", async () => {
     const languageButtons = (doc: AccessibleNode, locale: "de" | "en") =>
-      findAll(doc, (n) => n.attributes["xml-roles"] === "group" && n.name === translate(locale, "language"))[0]?.children.filter(isButton);
+      findAll(
+        doc,
+        (n) => n.attributes["xml-roles"] === "group" && n.name === translate(locale, "language"),
+      )[0]?.children.filter(isButton);
     const pressed = (buttons: AccessibleNode[] | undefined) => buttons?.map((b) => b.states.includes("pressed"));
     const buttons = languageButtons(document, "de");
     expect(buttons, "a group named after the language").toBeDefined();
@@ -87,7 +94,11 @@ describe("the workspace", () => {
     );
     expect(projects.length).toBeGreaterThan(1);
     expect(headings.length).toBeGreaterThan(1);
-    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.name === t("yourProjects")).length > 0, "the project navigation");
+    const document = await pageDocument(
+      pid,
+      (doc) => findAll(doc, (n) => n.name === t("yourProjects")).length > 0,
+      "the project navigation",
+    );
     const [nav] = findAll(document, (n) => n.attributes["xml-roles"] === "navigation" && n.name === t("yourProjects"));
     expect(nav, "the project navigation, named").toBeDefined();
     const items = findAll(nav, isButton).map((n) => n.name);
@@ -103,9 +114,17 @@ describe("the workspace", () => {
       const select = document.querySelector('#module');
       select.value = [...select.options].find((o) => o.value.endsWith(':weekly')).value;
       select.dispatchEvent(new Event('change', { bubbles: true }));`);
-    const label = await d.waitFor<string>("document.querySelector('label[for=menu-photo]')?.textContent", 10_000, "the photo field");
+    const label = await d.waitFor<string>(
+      "document.querySelector('label[for=menu-photo]')?.textContent",
+      10_000,
+      "the photo field",
+    );
     const photoField = (n: AccessibleNode) => n.attributes.tag === "input" && sameText(n.name, label);
-    const document = await pageDocument(pid, (doc) => findAll(doc, photoField).length > 0, "an input named after the photo label");
+    const document = await pageDocument(
+      pid,
+      (doc) => findAll(doc, photoField).length > 0,
+      "an input named after the photo label",
+    );
     expect(findAll(document, photoField)).toHaveLength(1);
   });
 
@@ -118,12 +137,18 @@ describe("the workspace", () => {
     await d.type("#prompt", "Neuer Begrüßungstext für die Startseite");
     await d.click(".prompt-panel .primary-button");
     await d.waitFor("document.querySelector('.diff-table [role=row] + [role=row]')", 30_000, "the preview");
-    const document = await pageDocument(pid, (doc) => findAll(doc, (n) => n.name === t("proposedChanges")).length > 0, "the preview table");
+    const document = await pageDocument(
+      pid,
+      (doc) => findAll(doc, (n) => n.name === t("proposedChanges")).length > 0,
+      "the preview table",
+    );
     const [table] = findAll(document, (n) => n.role === "table" && n.name === t("proposedChanges"));
     expect(table, "a table named after the proposed changes").toBeDefined();
     const headers = findAll(table, (n) => n.role === "column header").map((n) => n.name || n.text);
     expect(headers).toHaveLength(3);
-    [t("field"), t("current"), t("proposed")].forEach((header, i) => expect(sameText(headers[i], header), headers[i]).toBe(true));
+    [t("field"), t("current"), t("proposed")].forEach((header, i) =>
+      expect(sameText(headers[i], header), headers[i]).toBe(true),
+    );
     expect(findAll(table, (n) => n.role === "table cell").length).toBeGreaterThanOrEqual(3);
   });
 

@@ -4,7 +4,14 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  artifactsDir, MAIN_WINDOW_TITLE, ScreenPointer, sleep, startAutomatedHost, waitFor, waitForWindow, type AutomatedHost,
+  artifactsDir,
+  MAIN_WINDOW_TITLE,
+  ScreenPointer,
+  sleep,
+  startAutomatedHost,
+  waitFor,
+  waitForWindow,
+  type AutomatedHost,
 } from "../../support/host-kit";
 import { ASSET_PAGE, call, pageReady, QUIET_MS } from "./bridge-call";
 
@@ -33,7 +40,8 @@ describe("open_external", () => {
       "http://--help/",
     ];
     const before = host.desktop.browser.starts().length;
-    for (const url of urls) expect(await call(host.driver, "open_external", { url }), url).toEqual({ ok: true, value: null });
+    for (const url of urls)
+      expect(await call(host.driver, "open_external", { url }), url).toEqual({ ok: true, value: null });
     await waitFor("the browser", () => host.desktop.browser.starts().length >= before + urls.length, 15_000);
     await sleep(QUIET_MS);
     const starts = host.desktop.browser.starts().slice(before);
@@ -66,7 +74,9 @@ describe("open_external", () => {
         error: `Not allowed to open url ${url}`,
       });
     }
-    const huge = await call(host.driver, "open_external", { url: `https://example.com/${"a".repeat(2 * 1024 * 1024)}` });
+    const huge = await call(host.driver, "open_external", {
+      url: `https://example.com/${"a".repeat(2 * 1024 * 1024)}`,
+    });
     expect(huge).toEqual({ ok: false, error: "bridge message too large" });
     await sleep(QUIET_MS);
     expect(host.desktop.browser.starts().length).toBe(before);
@@ -82,7 +92,9 @@ describe("other commands", () => {
       ok: false,
       error: "only alphanumeric, '-', '/', ':', '_' permitted for event names: url opened",
     });
-    const notJson = await host.driver.run<string>('try { await hostBridge.call("listen", { handler: 1n }); } catch (e) { return String(e); }');
+    const notJson = await host.driver.run<string>(
+      'try { await hostBridge.call("listen", { handler: 1n }); } catch (e) { return String(e); }',
+    );
     expect(notJson).toMatch(/not JSON/);
   });
 });
@@ -135,7 +147,11 @@ describe("link interception", () => {
     }
     writeFileSync(join(artifacts, "link-interception.png"), await d.screenshot());
     const expected = ["blank", "ctrl", "shift", "shadow"].map((n) => `https://example.com/${n}`);
-    await waitFor("the intercepted links", () => host.desktop.browser.urls().length >= before + expected.length, 15_000);
+    await waitFor(
+      "the intercepted links",
+      () => host.desktop.browser.urls().length >= before + expected.length,
+      15_000,
+    );
     await sleep(QUIET_MS);
     expect(host.desktop.browser.urls().slice(before).sort()).toEqual(expected.sort());
     expect((await d.execute<string[]>("return __leftAlone")).sort()).toEqual(["alt", "ftp", "plain"]);

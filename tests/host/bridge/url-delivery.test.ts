@@ -47,17 +47,24 @@ test("a second launch with a rirozu URL reaches the listeners once, then is in l
   expect(heard).toEqual([{ event: "url-opened", id, payload: [url] }]);
   expect(dropped).toEqual([]);
   expect(await call(host.driver, "launch_urls")).toEqual({ ok: true, value: [url] });
-  expect(await call(host.driver, "launch_urls"), "reading does not empty the store").toEqual({ ok: true, value: [url] });
+  expect(await call(host.driver, "launch_urls"), "reading does not empty the store").toEqual({
+    ok: true,
+    value: [url],
+  });
 });
 
 test("a second launch with a byte that is not UTF-8 delivers the URL with that byte percent-encoded", async () => {
   await host.driver.execute("__heard.length = 0");
   // Node passes arguments as UTF-8, so the raw byte 0x8B (octal 213) is made by printf.
-  const stderr = execFileSync("sh", ["-c", 'exec "$0" "$(printf \'rirozu://auth/callback?code=\\213%%8b\u00e4&state=s3\')" 2>&1', host.hostExe], {
-    env: host.env,
-    encoding: "utf8",
-    timeout: 20_000,
-  });
+  const stderr = execFileSync(
+    "sh",
+    ["-c", 'exec "$0" "$(printf \'rirozu://auth/callback?code=\\213%%8b\u00e4&state=s3\')" 2>&1', host.hostExe],
+    {
+      env: host.env,
+      encoding: "utf8",
+      timeout: 20_000,
+    },
+  );
   expect(stderr, "the launching process reports nothing").toBe("");
   const delivered = "rirozu://auth/callback?code=%8B%8b\u00e4&state=s3";
   await waitFor("url-opened", async () => (await heardCount()) > 0);

@@ -18,15 +18,22 @@ const activeWindow = () => Number(tool("xprop", ["-root", "_NET_ACTIVE_WINDOW"])
 function userTime(window: number): number {
   const holder = tool("xprop", ["-id", String(window), "_NET_WM_USER_TIME_WINDOW"]).match(/# (0x[0-9a-f]+)/)?.[1];
   const times = [String(window), ...(holder ? [holder] : [])].map((id) =>
-    Number(tool("xprop", ["-id", id, "_NET_WM_USER_TIME"]).match(/= (\d+)/)?.[1] ?? 0));
+    Number(tool("xprop", ["-id", id, "_NET_WM_USER_TIME"]).match(/= (\d+)/)?.[1] ?? 0),
+  );
   return Math.max(...times);
 }
 
 beforeAll(async () => {
   windowManager = spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
-  await waitFor("openbox", () => /_NET_SUPPORTING_WM_CHECK\(WINDOW\)/.test(tool("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"])));
+  await waitFor("openbox", () =>
+    /_NET_SUPPORTING_WM_CHECK\(WINDOW\)/.test(tool("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"])),
+  );
   host = startHost();
-  await waitFor("our window to be active", async () => activeWindow() === Number(await waitForWindow(MAIN_WINDOW_TITLE, host.pid)), 60_000);
+  await waitFor(
+    "our window to be active",
+    async () => activeWindow() === Number(await waitForWindow(MAIN_WINDOW_TITLE, host.pid)),
+    60_000,
+  );
 });
 
 afterAll(async () => {
@@ -43,9 +50,22 @@ test("every second launch with a rirozu URL makes our window the active one agai
   // `gio open` passes none.
   for (const token of [true, false, true]) {
     // The user works in the other window: a real click there.
-    tool("xdotool", ["windowactivate", "--sync", String(theirs), "mousemove", "--window", String(theirs), "50", "50", "click", "1"]);
+    tool("xdotool", [
+      "windowactivate",
+      "--sync",
+      String(theirs),
+      "mousemove",
+      "--window",
+      String(theirs),
+      "50",
+      "50",
+      "click",
+      "1",
+    ]);
     await waitFor("the other window to be active", () => activeWindow() === theirs && userTime(theirs) > 0);
-    const env = token ? { ...host.env, DESKTOP_STARTUP_ID: `test-launcher-${process.pid}_TIME${userTime(theirs)}` } : host.env;
+    const env = token
+      ? { ...host.env, DESKTOP_STARTUP_ID: `test-launcher-${process.pid}_TIME${userTime(theirs)}` }
+      : host.env;
     await new Promise<void>((done, fail) => {
       const child = spawn(host.hostExe, [`rirozu://auth/callback?code=c&state=${token}`], { env, stdio: "ignore" });
       child.once("error", fail);

@@ -3,12 +3,30 @@
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { join } from "node:path";
 import {
-  artifactsDir, capture, MAIN_WINDOW_TITLE, pressKeys, ScreenPointer, sleep, startAutomatedHost, waitForWindow, type AutomatedHost,
+  artifactsDir,
+  capture,
+  MAIN_WINDOW_TITLE,
+  pressKeys,
+  ScreenPointer,
+  sleep,
+  startAutomatedHost,
+  waitForWindow,
+  type AutomatedHost,
 } from "../../support/host-kit";
 import { accessibleTree, findAll, type AccessibleNode } from "../accessibility/accessible-tree";
 import { pageReady } from "../bridge/bridge-call";
 
-const EDITING = ["Cut", "Copy", "Paste", "Paste As Plain Text", "Delete", "Select All", "Ignore Spelling", "Learn Spelling", "No Guesses Found"];
+const EDITING = [
+  "Cut",
+  "Copy",
+  "Paste",
+  "Paste As Plain Text",
+  "Delete",
+  "Select All",
+  "Ignore Spelling",
+  "Learn Spelling",
+  "No Guesses Found",
+];
 const artifacts = artifactsDir("host-trust");
 let host: AutomatedHost;
 let window: string;

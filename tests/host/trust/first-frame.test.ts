@@ -5,11 +5,20 @@ import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  artifactsDir, capture, MAIN_WINDOW_TITLE, REPO_ROOT, sleep, startHost, windowsTitled, type HostProcess,
+  artifactsDir,
+  capture,
+  MAIN_WINDOW_TITLE,
+  REPO_ROOT,
+  sleep,
+  startHost,
+  windowsTitled,
+  type HostProcess,
 } from "../../support/host-kit";
 
 const artifacts = artifactsDir("host-trust");
-const pageBackground = readFileSync(join(REPO_ROOT, "page/style/base.css"), "utf8").match(/--page:\s*(#[0-9a-f]{6});/i)![1].toLowerCase();
+const pageBackground = readFileSync(join(REPO_ROOT, "page/style/base.css"), "utf8")
+  .match(/--page:\s*(#[0-9a-f]{6});/i)![1]
+  .toLowerCase();
 let host: HostProcess;
 
 afterAll(async () => {
@@ -18,8 +27,19 @@ afterAll(async () => {
 
 /** The colour of one pixel of a picture, as #rrggbb. */
 function pixel(file: string, x: number, y: number): string {
-  const [r, g, b] = execFileSync("convert", [file, "-format", `%[fx:int(255*p{${x},${y}}.r)] %[fx:int(255*p{${x},${y}}.g)] %[fx:int(255*p{${x},${y}}.b)]`, "info:"], { encoding: "utf8" })
-    .trim().split(" ").map(Number);
+  const [r, g, b] = execFileSync(
+    "convert",
+    [
+      file,
+      "-format",
+      `%[fx:int(255*p{${x},${y}}.r)] %[fx:int(255*p{${x},${y}}.g)] %[fx:int(255*p{${x},${y}}.b)]`,
+      "info:",
+    ],
+    { encoding: "utf8" },
+  )
+    .trim()
+    .split(" ")
+    .map(Number);
   return "#" + [r, g, b].map((c) => c.toString(16).padStart(2, "0")).join("");
 }
 

@@ -9,8 +9,16 @@ import { spawn } from "node:child_process";
 import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  dragOnScreen, MAIN_WINDOW_TITLE, ScreenPointer, sleep, startAutomatedHost, waitFor, waitForWindow, windowGeometry,
-  windowsTitled, type AutomatedHost,
+  dragOnScreen,
+  MAIN_WINDOW_TITLE,
+  ScreenPointer,
+  sleep,
+  startAutomatedHost,
+  waitFor,
+  waitForWindow,
+  windowGeometry,
+  windowsTitled,
+  type AutomatedHost,
 } from "../../support/host-kit";
 import { ASSET_PAGE, pageReady, QUIET_MS } from "../bridge/bridge-call";
 
@@ -43,7 +51,8 @@ afterAll(async () => {
 async function expectOpenedOnly(urls: string[], action: () => Promise<void>): Promise<void> {
   const before = host.desktop.browser.urls().length;
   await action();
-  if (urls.length) await waitFor("the browser", () => host.desktop.browser.urls().length >= before + urls.length, 15_000);
+  if (urls.length)
+    await waitFor("the browser", () => host.desktop.browser.urls().length >= before + urls.length, 15_000);
   await sleep(QUIET_MS);
   expect(host.desktop.browser.urls().slice(before)).toEqual(urls);
   expect(await host.driver.url(), "the page stays where it is").toBe(ASSET_PAGE);
@@ -55,14 +64,19 @@ describe("navigation", () => {
   test("by script: an external address goes to the browser once, anything else nowhere, and no window opens", async () => {
     const d = host.driver;
     await d.execute("window.__marker = 'still here'");
-    await expectOpenedOnly(["https://example.com/by-script"], () => d.execute("location.href = 'https://example.com/by-script'"));
+    await expectOpenedOnly(["https://example.com/by-script"], () =>
+      d.execute("location.href = 'https://example.com/by-script'"),
+    );
     await expectOpenedOnly(["mailto:team@example.com"], () => d.execute("location.assign('mailto:team@example.com')"));
     await expectOpenedOnly([], () => d.execute("location.href = 'file:///etc/passwd'"));
     await expectOpenedOnly([], () => d.execute("location.href = 'ftp://example.com/x'"));
     await expectOpenedOnly([], () => d.execute("location.href = 'data:text/html,<title>foreign</title>'"));
     // Without a user's gesture WebKit refuses a new window before asking us (the middle click below asks).
     await expectOpenedOnly([], async () => {
-      expect(await d.execute("return [window.open('https://example.com/popup'), window.open('about:blank')]")).toEqual([null, null]);
+      expect(await d.execute("return [window.open('https://example.com/popup'), window.open('about:blank')]")).toEqual([
+        null,
+        null,
+      ]);
     });
     expect(await d.execute("return window.__marker")).toBe("still here");
   });
@@ -96,8 +110,14 @@ describe("navigation", () => {
     await d.execute("document.getElementById('nav-links')?.remove()");
     const ours = windowGeometry(await waitForWindow(MAIN_WINDOW_TITLE));
     const target = { x: ours.x + Math.round(ours.width / 2), y: ours.y + Math.round(ours.height / 2) };
-    for (const [uri, opened] of [["https://example.com/dropped", ["https://example.com/dropped"]], ["file:///etc/passwd", []]] as const) {
-      const source = spawn("/usr/bin/python3", [otherWindowScript, "Drag Source", uri], { env: host.env, stdio: "ignore" });
+    for (const [uri, opened] of [
+      ["https://example.com/dropped", ["https://example.com/dropped"]],
+      ["file:///etc/passwd", []],
+    ] as const) {
+      const source = spawn("/usr/bin/python3", [otherWindowScript, "Drag Source", uri], {
+        env: host.env,
+        stdio: "ignore",
+      });
       try {
         const from = windowGeometry(await waitForWindow("Drag Source"));
         await expectOpenedOnly([...opened], async () => dragOnScreen({ x: from.x + 40, y: from.y + 40 }, target));

@@ -24,15 +24,24 @@ afterAll(async () => {
 
 test("the default browser starts without the host's rendering overrides", async () => {
   const environ = (pid: number) => readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
-  const webProcess = descendants(host.hostPid()).find((p) => /WebKitWebProcess/.test(readFileSync(`/proc/${p.pid}/cmdline`, "utf8")));
+  const webProcess = descendants(host.hostPid()).find((p) =>
+    /WebKitWebProcess/.test(readFileSync(`/proc/${p.pid}/cmdline`, "utf8")),
+  );
   expect(webProcess, "the web process").toBeTruthy();
   expect(environ(webProcess!.pid), "the web engine runs with the override").toContain(`${OVERRIDE}=1`);
 
-  expect(await call(host.driver, "open_external", { url: "https://example.com/environment" })).toEqual({ ok: true, value: null });
-  const [start] = await waitFor("the browser", () => {
-    const starts = host.desktop.browser.starts();
-    return starts.length ? starts : null;
-  }, 15_000);
+  expect(await call(host.driver, "open_external", { url: "https://example.com/environment" })).toEqual({
+    ok: true,
+    value: null,
+  });
+  const [start] = await waitFor(
+    "the browser",
+    () => {
+      const starts = host.desktop.browser.starts();
+      return starts.length ? starts : null;
+    },
+    15_000,
+  );
   expect(start.args).toEqual(["https://example.com/environment"]);
   expect(start.env).not.toHaveProperty(OVERRIDE);
   // Everything else is the user's session as it was.

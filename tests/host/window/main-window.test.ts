@@ -3,8 +3,19 @@
 import { afterEach, describe, expect, test } from "vitest";
 import { join } from "node:path";
 import {
-  activateAction, artifactsDir, capture, colourCount, MAIN_WINDOW_TITLE, pressKeys, rootSize, startHost, waitFor,
-  waitForWindow, windowGeometry, windowProperties, type HostProcess,
+  activateAction,
+  artifactsDir,
+  capture,
+  colourCount,
+  MAIN_WINDOW_TITLE,
+  pressKeys,
+  rootSize,
+  startHost,
+  waitFor,
+  waitForWindow,
+  windowGeometry,
+  windowProperties,
+  type HostProcess,
 } from "../../support/host-kit";
 
 const artifacts = artifactsDir("host-window");
@@ -22,13 +33,20 @@ describe("the main window", () => {
     const geometry = windowGeometry(id);
     const screen = rootSize();
     expect(geometry).toEqual({
-      x: Math.floor((screen.width - 1320) / 2), y: Math.floor((screen.height - 840) / 2), width: 1320, height: 840,
+      x: Math.floor((screen.width - 1320) / 2),
+      y: Math.floor((screen.height - 840) / 2),
+      width: 1320,
+      height: 840,
     });
     // GTK fills in the size hints a moment after the window appears; wait until they are set.
-    const props = await waitFor("the window's minimum-size hint", () => {
-      const text = windowProperties(id, "WM_NAME", "WM_NORMAL_HINTS", "_NET_WM_ICON");
-      return /program specified minimum size/.test(text) ? text : null;
-    }, 15_000);
+    const props = await waitFor(
+      "the window's minimum-size hint",
+      () => {
+        const text = windowProperties(id, "WM_NAME", "WM_NORMAL_HINTS", "_NET_WM_ICON");
+        return /program specified minimum size/.test(text) ? text : null;
+      },
+      15_000,
+    );
     expect(props).toMatch(/WM_NAME\(\w+\) = "Rirozu Control"/);
     expect(props).toMatch(/program specified minimum size: 720 by 620/);
     expect(props).not.toMatch(/maximum size/);
@@ -37,15 +55,23 @@ describe("the main window", () => {
     await app.group.waitForOutput("load-finished", 60_000);
     // The first paint after load can lag on a busy machine: wait until the web view shows content.
     const shot = join(artifacts, "main-window.png");
-    const colours = await waitFor("a rendered page", () => {
-      capture(shot, { crop: { x: geometry.x, y: geometry.y + 40, width: 1320, height: 800 } });
-      const count = colourCount(shot);
-      return count > 40 ? count : 0;
-    }, 30_000, 500);
+    const colours = await waitFor(
+      "a rendered page",
+      () => {
+        capture(shot, { crop: { x: geometry.x, y: geometry.y + 40, width: 1320, height: 800 } });
+        const count = colourCount(shot);
+        return count > 40 ? count : 0;
+      },
+      30_000,
+      500,
+    );
     expect(colours, `screenshot ${shot} looks blank`).toBeGreaterThan(40);
 
     pressKeys(id, ["ctrl+w"]);
-    expect(await app.group.exitWithin(20_000), "closing the only window must end the application").toEqual({ code: 0, signal: null });
+    expect(await app.group.exitWithin(20_000), "closing the only window must end the application").toEqual({
+      code: 0,
+      signal: null,
+    });
   });
 
   test("the menu's About shows the name and version, and Quit ends the app", async () => {
@@ -58,10 +84,15 @@ describe("the main window", () => {
     const dialog = windowGeometry(about);
     const visibleWidth = Math.min(dialog.width, windowGeometry(main).x - dialog.x);
     const shot = join(artifacts, "about.png");
-    await waitFor("the About window's content", () => {
-      capture(shot, { crop: { ...dialog, width: visibleWidth } });
-      return colourCount(shot) > 50;
-    }, 30_000, 500);
+    await waitFor(
+      "the About window's content",
+      () => {
+        capture(shot, { crop: { ...dialog, width: visibleWidth } });
+        return colourCount(shot) > 50;
+      },
+      30_000,
+      500,
+    );
 
     activateAction("quit");
     expect(await app.group.exitWithin(20_000)).toEqual({ code: 0, signal: null });

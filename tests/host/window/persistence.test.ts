@@ -3,8 +3,17 @@
 // window, and the host's test hook that reads the page's storage once the page has loaded.
 import { afterAll, expect, test } from "vitest";
 import {
-  artifactsDir, MAIN_WINDOW_TITLE, parkPointer, pixelDifference, PrivateDesktop, pressKeys, settledPicture, startHost,
-  waitFor, waitForWindow, type HostProcess,
+  artifactsDir,
+  MAIN_WINDOW_TITLE,
+  parkPointer,
+  pixelDifference,
+  PrivateDesktop,
+  pressKeys,
+  settledPicture,
+  startHost,
+  waitFor,
+  waitForWindow,
+  type HostProcess,
 } from "../../support/host-kit";
 
 const LOCALE_KEY = "zavere-zuzezod-uzuroz";
@@ -28,7 +37,10 @@ async function openWindow(): Promise<{ app: HostProcess; window: string; stored:
 /** Closed the way a user closes it, so the engine writes its storage as it would for them. */
 async function close({ app, window }: { app: HostProcess; window: string }): Promise<void> {
   pressKeys(window, ["ctrl+w"]);
-  expect(await app.group.exitWithin(20_000), "closing the window ends the application").toEqual({ code: 0, signal: null });
+  expect(await app.group.exitWithin(20_000), "closing the window ends the application").toEqual({
+    code: 0,
+    signal: null,
+  });
   await app.stop();
 }
 

@@ -7,7 +7,15 @@ import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  activateAction, APPLICATION_PATH, focusPage, MAIN_WINDOW_TITLE, pressKeys, REPO_ROOT, startAutomatedHost, waitFor, waitForWindow,
+  activateAction,
+  APPLICATION_PATH,
+  focusPage,
+  MAIN_WINDOW_TITLE,
+  pressKeys,
+  REPO_ROOT,
+  startAutomatedHost,
+  waitFor,
+  waitForWindow,
   type AutomatedHost,
 } from "../../support/host-kit";
 
@@ -94,7 +102,10 @@ test("the served policy runs the module and the hashed inline script, refuses th
   expect(result.script).toEqual({ status: 200, type: "text/javascript", csp: null });
 
   const blocked = result.violations.map((v) => `${v.directive} ${v.blocked}`);
-  expect(blocked.some((b) => b.startsWith("script-src")), blocked.join(", ")).toBe(true);
+  expect(
+    blocked.some((b) => b.startsWith("script-src")),
+    blocked.join(", "),
+  ).toBe(true);
   expect(
     blocked.some((b) => b.includes(new URL(serviceOrigin).host) || b.includes(`api.${hostName}`)),
     `fetches to the service must not be refused by the policy: ${blocked.join(", ")}`,
@@ -107,10 +118,14 @@ test("the zoom keys reach the page and change nothing; the Edit menu's Select Al
   const id = await waitForWindow(MAIN_WINDOW_TITLE);
   await focusPage(d, id);
   pressKeys(id, ["ctrl+plus", "ctrl+equal", "ctrl+minus"]);
-  const keys = await waitFor("the keys", async () => {
-    const seen = await d.execute<string[]>("return window.probe.keys");
-    return seen.length >= 3 ? seen : null;
-  }, 10_000);
+  const keys = await waitFor(
+    "the keys",
+    async () => {
+      const seen = await d.execute<string[]>("return window.probe.keys");
+      return seen.length >= 3 ? seen : null;
+    },
+    10_000,
+  );
   expect(keys).toEqual(["ctrl++", "ctrl+=", "ctrl+-"]);
   expect(await d.execute("return [window.innerWidth, window.devicePixelRatio]")).toEqual(before);
 

@@ -81,7 +81,20 @@ function plot(samples: Sample[]): void {
     const data = join(dir, "day.dat");
     writeFileSync(
       data,
-      samples.map((s) => [s.minute, s.pssMiB, s.ownMiB, s.webMiB, s.uiMiB, Number.isFinite(s.heapKiB) ? s.heapKiB : "NaN", s.nodes, s.listeners].join(" ")).join("\n") + "\n",
+      samples
+        .map((s) =>
+          [
+            s.minute,
+            s.pssMiB,
+            s.ownMiB,
+            s.webMiB,
+            s.uiMiB,
+            Number.isFinite(s.heapKiB) ? s.heapKiB : "NaN",
+            s.nodes,
+            s.listeners,
+          ].join(" "),
+        )
+        .join("\n") + "\n",
     );
     const script = [
       `set terminal pngcairo size 900,600 font "DejaVu Sans,10"`,
@@ -113,20 +126,22 @@ function section(samples: Sample[], verdicts: Verdict[], warm: number, limit: nu
   const f1 = (x: number) => (Number.isFinite(x) ? x.toFixed(1) : "n/a");
   const lines = [
     SOAK_START,
-    `## 8. A working day, compressed (\`make soak\`, ${new Date().toISOString()}, ${samples.length} minutes; load average at the end ${loadavg().map((x) => x.toFixed(1)).join(" ")})`,
+    `## 8. A working day, compressed (\`make soak\`, ${new Date().toISOString()}, ${samples.length} minutes; load average at the end ${loadavg()
+      .map((x) => x.toFixed(1))
+      .join(" ")})`,
     "",
     "The real host (test build, WebKitWebDriver), signed in through the browser round trip against the stand-in. All the time a " +
       "draft is pending and polled; every minute a project switch, a preview with its diff, consent and publish, and back to a new " +
       "pending draft. Sampled at the end of each minute, in the same state (the pending draft on screen):",
     "",
     "- PSS: `/proc/<pid>/smaps_rollup` summed over the host and every process below it (WebKit's web and network processes, their sandbox helpers). " +
-      "\"Own\" is its anonymous and shared-memory part (`Pss_Anon` + `Pss_Shmem`): the library pages in the rest are shared with every other " +
+      '"Own" is its anonymous and shared-memory part (`Pss_Anon` + `Pss_Shmem`): the library pages in the rest are shared with every other ' +
       "program using GTK and WebKit on the machine, so their share moves with what else runs; a leak shows in the own part.",
     "- JS heap: WebKit gives a page no heap figure (`performance.memory` is Chromium's). With `JSC_logGC=1` JavaScriptCore prints each " +
       "collection. WebKit2GTK 4.1 offers no way to ask for one and the page allocates too little for JSC to collect often, so after the " +
       "memory readings 48 MiB of short-lived arrays are allocated in the page. The figure is the heap after the latest full collection " +
       "(the live objects; after an eden collection the old generation's garbage would still count); where no full collection ran in a " +
-      "minute, the last one's figure is carried (marked \"carried\").",
+      'minute, the last one\'s figure is carried (marked "carried").',
     "- DOM nodes: every node of the document (a TreeWalker over all node kinds).",
     "- Listeners: registrations still in force on live targets in the document or on window/document, counted by a wrapper of " +
       "`addEventListener`/`removeEventListener` placed in the page before sign-in (so the workspace's are all seen).",
@@ -163,7 +178,10 @@ export function writeCurve(samples: Sample[], warm: number, limit: number): Verd
   const results = existsSync(RESULTS) ? readFileSync(RESULTS, "utf8") : "";
   const start = results.indexOf(SOAK_START);
   const end = results.indexOf(SOAK_END);
-  const kept = start >= 0 && end > start ? results.slice(0, start) + results.slice(end + SOAK_END.length).replace(/^\n+/, "") : results;
+  const kept =
+    start >= 0 && end > start
+      ? results.slice(0, start) + results.slice(end + SOAK_END.length).replace(/^\n+/, "")
+      : results;
   writeFileSync(RESULTS, `${kept.replace(/\n*$/, "\n\n")}${text}`);
   return verdicts;
 }

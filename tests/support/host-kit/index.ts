@@ -4,7 +4,12 @@ export { PrivateDesktop, REPO_ROOT, type DesktopOptions } from "./desktop";
 export { ProcessGroup, type Exit } from "./process-group";
 export { descendants, mappedPssKiB, pssKiBByName, pssMiB, residentKiBByName } from "./process-tree";
 export {
-  startHost, startAutomatedHost, hostExecutable, HostProcess, AutomatedHost, type HostOptions,
+  startHost,
+  startAutomatedHost,
+  hostExecutable,
+  HostProcess,
+  AutomatedHost,
+  type HostOptions,
 } from "./real-host";
 export { ScriptedBrowser, type BrowserMode, type BrowserStart } from "./scripted-browser";
 export { activateAction, openInApplication, waitForBusNameReleased, APPLICATION_PATH } from "./session-bus";

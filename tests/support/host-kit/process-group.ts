@@ -35,11 +35,17 @@ export class ProcessGroup {
       append(chunk.toString());
       if (log) appendFileSync(log, chunk);
     };
-    child.stdout!.on("data", keep((text) => {
-      this.out += text;
-      for (const check of this.outputWaiters) check();
-    }));
-    child.stderr!.on("data", keep((text) => (this.err += text)));
+    child.stdout!.on(
+      "data",
+      keep((text) => {
+        this.out += text;
+        for (const check of this.outputWaiters) check();
+      }),
+    );
+    child.stderr!.on(
+      "data",
+      keep((text) => (this.err += text)),
+    );
     this.exited = new Promise((resolve, reject) => {
       child.once("error", reject);
       child.once("exit", (code, signal) => resolve({ code, signal }));
@@ -80,7 +86,10 @@ export class ProcessGroup {
       const check = () => {
         if (this.out.includes(text)) finish();
       };
-      const timer = setTimeout(() => finish(new Error(`${this.command}: no "${text}" within ${timeoutMs} ms`)), timeoutMs);
+      const timer = setTimeout(
+        () => finish(new Error(`${this.command}: no "${text}" within ${timeoutMs} ms`)),
+        timeoutMs,
+      );
       this.exited.catch((error: Error) => finish(error));
       this.outputClosed.then(() => {
         check();

@@ -84,7 +84,10 @@ export function startHost(options: HostOptions = {}): HostProcess {
   const hostExe = hostExecutable(options.hostExe);
   const { desktop, owned } = desktopFor(hostExe, options);
   if (options.browserMode) desktop.browser.setMode(options.browserMode);
-  const group = ProcessGroup.start(hostExe, options.args ?? [], { env: { ...desktop.env, ...options.env }, log: options.log });
+  const group = ProcessGroup.start(hostExe, options.args ?? [], {
+    env: { ...desktop.env, ...options.env },
+    log: options.log,
+  });
   return new HostProcess(hostExe, desktop, group, owned);
 }
 
@@ -121,13 +124,22 @@ export async function startAutomatedHost(options: HostOptions = {}): Promise<Aut
   if (options.browserMode) desktop.browser.setMode(options.browserMode);
   const port = await freePort();
   // The driver leads the group; the host it starts, and WebKit's helpers, belong to it too.
-  const group = ProcessGroup.start("WebKitWebDriver", [`--port=${port}`], { env: { ...desktop.env, ...options.env }, log: options.log });
+  const group = ProcessGroup.start("WebKitWebDriver", [`--port=${port}`], {
+    env: { ...desktop.env, ...options.env },
+    log: options.log,
+  });
   const endpoint = `http://127.0.0.1:${port}`;
   try {
-    await waitFor("WebKitWebDriver", async () => {
-      if (group.child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${group.child.exitCode}: ${group.stderr}`);
-      return (await fetch(`${endpoint}/status`).catch(() => null))?.ok === true;
-    }, 20_000, 50);
+    await waitFor(
+      "WebKitWebDriver",
+      async () => {
+        if (group.child.exitCode !== null)
+          throw new Error(`WebKitWebDriver exited with ${group.child.exitCode}: ${group.stderr}`);
+        return (await fetch(`${endpoint}/status`).catch(() => null))?.ok === true;
+      },
+      20_000,
+      50,
+    );
     const driver = await WebDriverSession.create(endpoint, {
       "webkitgtk:browserOptions": { binary: hostExe, args: ["--automation", ...(options.args ?? [])] },
     });

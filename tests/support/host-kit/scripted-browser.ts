@@ -52,8 +52,15 @@ export class ScriptedBrowser {
     chmodSync(executable, 0o755);
     writeFileSync(
       join(dataHome, "applications", BROWSER_ENTRY),
-      ["[Desktop Entry]", "Type=Application", "Name=Scripted Browser", `Exec=${executable} %u`, "NoDisplay=true",
-        `MimeType=${SCHEMES.map((s) => `x-scheme-handler/${s};`).join("")}`, ""].join("\n"),
+      [
+        "[Desktop Entry]",
+        "Type=Application",
+        "Name=Scripted Browser",
+        `Exec=${executable} %u`,
+        "NoDisplay=true",
+        `MimeType=${SCHEMES.map((s) => `x-scheme-handler/${s};`).join("")}`,
+        "",
+      ].join("\n"),
     );
     writeFileSync(
       join(configHome, "mimeapps.list"),

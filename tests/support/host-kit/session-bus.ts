@@ -7,14 +7,20 @@ export const APPLICATION_ID = "com.rirozu.Control";
 export const APPLICATION_PATH = "/com/rirozu/Control";
 
 function gdbusCall(dest: string, path: string, method: string, ...args: string[]): string {
-  return execFileSync("gdbus", ["call", "--session", "--dest", dest, "--object-path", path, "--method", method, ...args], {
-    encoding: "utf8",
-    timeout: 10_000,
-  });
+  return execFileSync(
+    "gdbus",
+    ["call", "--session", "--dest", dest, "--object-path", path, "--method", method, ...args],
+    {
+      encoding: "utf8",
+      timeout: 10_000,
+    },
+  );
 }
 
 export function busNameOwned(name = APPLICATION_ID): boolean {
-  return gdbusCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", name).includes("true");
+  return gdbusCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", name).includes(
+    "true",
+  );
 }
 
 /**
@@ -35,8 +41,19 @@ export function openInApplication(url: string, env?: NodeJS.ProcessEnv): void {
   const quoted = `'${url.replace(/[\\']/g, (c) => `\\${c}`)}'`;
   execFileSync(
     "gdbus",
-    ["call", "--session", "--dest", APPLICATION_ID, "--object-path", APPLICATION_PATH,
-      "--method", "org.gtk.Application.Open", `[${quoted}]`, "", "{}"],
+    [
+      "call",
+      "--session",
+      "--dest",
+      APPLICATION_ID,
+      "--object-path",
+      APPLICATION_PATH,
+      "--method",
+      "org.gtk.Application.Open",
+      `[${quoted}]`,
+      "",
+      "{}",
+    ],
     { env, timeout: 10_000 },
   );
 }

@@ -131,7 +131,13 @@ ${body}
   }
 }
 
-async function send(endpoint: string, method: string, path: string, body?: unknown, timeoutMs = 30_000): Promise<unknown> {
+async function send(
+  endpoint: string,
+  method: string,
+  path: string,
+  body?: unknown,
+  timeoutMs = 30_000,
+): Promise<unknown> {
   const response = await fetch(endpoint + path, {
     method,
     headers: body === undefined ? {} : { "Content-Type": "application/json; charset=utf-8" },
@@ -140,7 +146,11 @@ async function send(endpoint: string, method: string, path: string, body?: unkno
   });
   const json = (await response.json().catch(() => ({}))) as { value?: { error?: string; message?: string } };
   if (!response.ok || (json.value && typeof json.value === "object" && "error" in json.value && json.value.error)) {
-    throw new WebDriverError(`${method} ${path}`, json.value?.error ?? String(response.status), json.value?.message ?? "");
+    throw new WebDriverError(
+      `${method} ${path}`,
+      json.value?.error ?? String(response.status),
+      json.value?.message ?? "",
+    );
   }
   return json.value ?? null;
 }

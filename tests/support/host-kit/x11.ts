@@ -23,10 +23,15 @@ export function windowsTitled(title: string, pid?: number): string[] {
 }
 
 export async function waitForWindow(title = MAIN_WINDOW_TITLE, pid?: number, timeoutMs = 60_000): Promise<string> {
-  const [id] = await waitFor(`the window "${title}"`, () => {
-    const ids = windowsTitled(title, pid);
-    return ids.length ? ids : null;
-  }, timeoutMs, 200);
+  const [id] = await waitFor(
+    `the window "${title}"`,
+    () => {
+      const ids = windowsTitled(title, pid);
+      return ids.length ? ids : null;
+    },
+    timeoutMs,
+    200,
+  );
   return id;
 }
 
@@ -40,7 +45,12 @@ export interface Geometry {
 export function windowGeometry(id: string): Geometry {
   const info = tool("xwininfo", ["-id", id]);
   const field = (label: string) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))?.[1]);
-  return { x: field("Absolute upper-left X"), y: field("Absolute upper-left Y"), width: field("Width"), height: field("Height") };
+  return {
+    x: field("Absolute upper-left X"),
+    y: field("Absolute upper-left Y"),
+    width: field("Width"),
+    height: field("Height"),
+  };
 }
 
 export function rootSize(): { width: number; height: number } {
@@ -55,9 +65,13 @@ export function windowProperties(id: string, ...names: string[]): string {
 
 /** Focuses the window and presses keys (xdotool names), one after the other. */
 export function pressKeys(id: string, keys: string[], delayMs = 12): void {
-  execFileSync("xdotool", ["windowfocus", "--sync", id, "key", "--clearmodifiers", "--delay", String(delayMs), ...keys], {
-    timeout: 20_000,
-  });
+  execFileSync(
+    "xdotool",
+    ["windowfocus", "--sync", id, "key", "--clearmodifiers", "--delay", String(delayMs), ...keys],
+    {
+      timeout: 20_000,
+    },
+  );
 }
 
 /** Moves the pointer into the window's corner, so no hover state shows in a picture. */
@@ -67,9 +81,10 @@ export function parkPointer(id: string): void {
 
 /** Saves a part of the screen (or a whole window) as a PNG. */
 export function capture(file: string, what: { window: string } | { crop: Geometry }): void {
-  const args = "window" in what
-    ? ["-window", what.window, file]
-    : ["-window", "root", "-crop", `${what.crop.width}x${what.crop.height}+${what.crop.x}+${what.crop.y}`, file];
+  const args =
+    "window" in what
+      ? ["-window", what.window, file]
+      : ["-window", "root", "-crop", `${what.crop.width}x${what.crop.height}+${what.crop.x}+${what.crop.y}`, file];
   execFileSync("import", args, { timeout: 30_000 });
 }
 
@@ -96,10 +111,16 @@ export async function settledPicture(id: string, artifacts: string, name: string
 /** Number of pixels that differ noticeably between two pictures. */
 export function pixelDifference(a: string, b: string): number {
   try {
-    return Number(execFileSync("compare", ["-metric", "AE", "-fuzz", "5%", a, b, "null:"], { encoding: "utf8", stdio: "pipe" }));
+    return Number(
+      execFileSync("compare", ["-metric", "AE", "-fuzz", "5%", a, b, "null:"], { encoding: "utf8", stdio: "pipe" }),
+    );
   } catch (error) {
     // compare exits with 1 when the pictures differ and prints the metric on stderr.
-    return Number(String((error as { stderr: Buffer }).stderr).trim().split(" ")[0]);
+    return Number(
+      String((error as { stderr: Buffer }).stderr)
+        .trim()
+        .split(" ")[0],
+    );
   }
 }
 
@@ -112,7 +133,13 @@ export async function focusPage(driver: WebDriverSession, id: string): Promise<v
   execFileSync("xdotool", ["windowfocus", "--sync", id], { timeout: 20_000 });
   if (await waitFor("the page's focus", pageFocused, 3_000).catch(() => false)) return;
   const win = windowGeometry(id);
-  execFileSync("xdotool", ["mousemove", String(win.x + Math.round(win.width / 2)), String(win.y + Math.round(win.height / 2)), "click", "1"]);
+  execFileSync("xdotool", [
+    "mousemove",
+    String(win.x + Math.round(win.width / 2)),
+    String(win.y + Math.round(win.height / 2)),
+    "click",
+    "1",
+  ]);
   await waitFor("the page's focus after a click", pageFocused, 10_000);
 }
 
@@ -136,15 +163,22 @@ export class ScreenPointer {
     const win = windowGeometry(this.window);
     const target = [win.x + Math.round(win.width / 2), win.y + Math.round(win.height / 2)];
     execFileSync("xdotool", ["mousemove", String(target[0]), String(target[1]), "click", "1"]);
-    const [x, y] = await this.driver.waitFor<[number, number]>("window.__pointerProbe", 10_000, "the calibration click");
+    const [x, y] = await this.driver.waitFor<[number, number]>(
+      "window.__pointerProbe",
+      10_000,
+      "the calibration click",
+    );
     this.offset = [target[0] - x, target[1] - y];
   }
 
   clickAt(x: number, y: number, modifiers: string[] = [], button = 1): void {
     execFileSync("xdotool", [
       ...modifiers.flatMap((m) => ["keydown", m]),
-      "mousemove", String(x + this.offset[0]), String(y + this.offset[1]),
-      "click", String(button),
+      "mousemove",
+      String(x + this.offset[0]),
+      String(y + this.offset[1]),
+      "click",
+      String(button),
       ...modifiers.flatMap((m) => ["keyup", m]),
     ]);
   }
@@ -154,8 +188,14 @@ export class ScreenPointer {
 export function dragOnScreen(from: { x: number; y: number }, to: { x: number; y: number }): void {
   const steps = 16;
   const moves = Array.from({ length: steps + 1 }, (_, i) => [
-    "mousemove", "--sync", String(Math.round(from.x + ((to.x - from.x) * i) / steps)), String(Math.round(from.y + ((to.y - from.y) * i) / steps)),
-    "sleep", "0.05",
+    "mousemove",
+    "--sync",
+    String(Math.round(from.x + ((to.x - from.x) * i) / steps)),
+    String(Math.round(from.y + ((to.y - from.y) * i) / steps)),
+    "sleep",
+    "0.05",
   ]);
-  execFileSync("xdotool", [...moves[0], "mousedown", "1", ...moves.slice(1).flat(), "sleep", "0.3", "mouseup", "1"], { timeout: 20_000 });
+  execFileSync("xdotool", [...moves[0], "mousedown", "1", ...moves.slice(1).flat(), "sleep", "0.3", "mouseup", "1"], {
+    timeout: 20_000,
+  });
 }

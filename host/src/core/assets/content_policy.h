@@ -9,10 +9,10 @@
 namespace rirozu {
 
 struct PolicyDirective {
-    std::string name;
-    std::vector<std::string> sources;
+  std::string name;
+  std::vector<std::string> sources;
 
-    bool operator==(const PolicyDirective&) const = default;
+  bool operator==(const PolicyDirective&) const = default;
 };
 
 // A content security policy as an ordered list of directives.

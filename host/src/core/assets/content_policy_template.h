@@ -7,14 +7,14 @@ namespace rirozu {
 
 // One directive of policy/content-policy.json; its sources may hold placeholders ("{service-origin}").
 struct PolicyTemplateDirective {
-    std::string_view name;
-    std::span<const std::string_view> sources;
+  std::string_view name;
+  std::span<const std::string_view> sources;
 };
 
 struct PolicyTemplate {
-    std::span<const PolicyTemplateDirective> directives;
-    // The first sources of script-src; the page build's script hashes follow them.
-    std::span<const std::string_view> scriptSources;
+  std::span<const PolicyTemplateDirective> directives;
+  // The first sources of script-src; the page build's script hashes follow them.
+  std::span<const std::string_view> scriptSources;
 };
 
 // Generated from policy/content-policy.json when the host is configured.

@@ -59,7 +59,9 @@ void handleBridgeMessage(std::string_view message, const BridgeContext& context,
                      }
                    });
                  },
-                 [&](LaunchUrlsCommand&) { answer({true, launchUrlsJson(context.launchUrls)}); },
+                 [&](LaunchUrlsCommand&) {
+                   answer({true, launchUrlsJson(context.launchUrls)});
+                 },
                  [&](ListenCommand& c) {
                    if (auto error = eventNameError(c.event)) {
                      answer({false, std::move(*error)});

@@ -31,8 +31,6 @@ bool isInOpenerScope(const std::vector<std::string>& patterns, std::string_view 
   return false;
 }
 
-std::string notAllowedToOpenUrl(std::string_view url) {
-  return "Not allowed to open url " + std::string(url);
-}
+std::string notAllowedToOpenUrl(std::string_view url) { return "Not allowed to open url " + std::string(url); }
 
 }  // namespace rirozu

@@ -11,9 +11,10 @@ namespace {
 // Length of the valid UTF-8 sequence at the start of `rest` that encodes a character above ASCII, or 0.
 std::size_t multiByteSequence(std::string_view rest) {
   const auto lead = static_cast<unsigned char>(rest.front());
-  const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4                                 ? 4
-                                                                                            : 0;
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
   // GLib refuses overlong forms, surrogates and code points past U+10FFFF.
   if (length == 0 || rest.size() < length || !g_utf8_validate_len(rest.data(), length, nullptr)) return 0;
   return length;

@@ -26,8 +26,8 @@ struct PendingReply {
 
 }  // namespace
 
-BridgeTransport::BridgeTransport(WebKitUserContentManager* contentManager, WebKitWebView* view,
-                                 std::string pageOrigin, BridgeContext context)
+BridgeTransport::BridgeTransport(WebKitUserContentManager* contentManager, WebKitWebView* view, std::string pageOrigin,
+                                 BridgeContext context)
     : contentManager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(contentManager))),
       view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
       pageOrigin_(std::move(pageOrigin)),
@@ -45,9 +45,9 @@ BridgeTransport::~BridgeTransport() {
 gboolean BridgeTransport::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer data) {
   auto* self = static_cast<BridgeTransport*>(data);
-  auto pending = std::make_shared<PendingReply>(
-      PendingReply{GlibPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>(webkit_script_message_reply_ref(reply)),
-                   GlibPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))))});
+  auto pending = std::make_shared<PendingReply>(PendingReply{
+      GlibPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>(webkit_script_message_reply_ref(reply)),
+      GlibPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))))});
   auto answer = [pending](BridgeAnswer result) {
     const GlibPtr<JSCValue> text(jsc_value_new_string(pending->context.get(), encodeBridgeAnswer(result).c_str()));
     webkit_script_message_reply_return_value(pending->reply.get(), text.get());

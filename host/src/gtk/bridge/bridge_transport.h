@@ -22,8 +22,7 @@ class BridgeTransport {
   BridgeTransport& operator=(const BridgeTransport&) = delete;
 
  private:
-  static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                            gpointer self);
+  static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
   GlibPtr<WebKitUserContentManager> contentManager_;
