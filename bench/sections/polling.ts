@@ -18,7 +18,7 @@ export async function polling(h: Harness): Promise<void> {
         const id = st(
           (...a: any[]) => {
             live.delete(id);
-            typeof fn === "function" && fn(...a);
+            if (typeof fn === "function") fn(...a);
           },
           ms,
           ...rest,

@@ -67,7 +67,7 @@ export class WorkspaceController {
 
   constructor(deps: Partial<ControllerDeps> = {}) {
     this.deps = { ...defaultDeps, ...deps };
-    let stored: string | null = null;
+    let stored: string | null;
     try {
       stored = this.deps.storage()?.getItem(LOCALE_STORAGE_KEY) ?? null;
     } catch {

@@ -87,7 +87,7 @@ export async function pageDocument(
   timeoutMs = 45_000,
 ): Promise<AccessibleNode> {
   const deadline = Date.now() + timeoutMs;
-  let last: AccessibleNode | null = null;
+  let last: AccessibleNode | null;
   for (;;) {
     last = await accessibleTree(pid);
     const document = last && findAll(last, (n) => n.role === "document web")[0];

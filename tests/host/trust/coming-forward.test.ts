@@ -1,6 +1,6 @@
 // Under a window manager (openbox): after another application's window has taken focus, each second launch with
 // a rirozu:// URL brings our window forward, presented with the request's startup-notification time if it has one.
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { afterAll, beforeAll, test } from "vitest";
 import { spawn, type ChildProcess } from "node:child_process";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
