@@ -1,6 +1,7 @@
-# Installs the host with its desktop entry (the handler of the "rirozu" scheme), icons, AppStream metadata,
-# manual page, copyright and changelog. Included from host/CMakeLists.txt with RIROZU_HOST_TARGET set.
-# Everything is in the component "desktop".
+# Installs the host (the executable and its private window-shell library) with its desktop entry (the handler
+# of the "rirozu" scheme), icons, AppStream metadata, manual page, copyright and changelog. Included from
+# host/CMakeLists.txt with RIROZU_HOST_TARGET and RIROZU_SHELL_INSTALL_DIR set. Everything is in the component
+# "desktop".
 include(GNUInstallDirs)
 if(NOT RIROZU_HOST_TARGET)
   set(RIROZU_HOST_TARGET rirozu-control)
@@ -13,12 +14,18 @@ set(RIROZU_LINUX_PACKAGING ${CMAKE_CURRENT_LIST_DIR})
 set(RIROZU_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/rirozu-control)
 
 install(TARGETS ${RIROZU_HOST_TARGET} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
+# The window shell that the executable loads, in the private folder its run path names; a library that is
+# loaded, not run, so not executable.
+install(TARGETS rirozu-shell LIBRARY DESTINATION ${RIROZU_SHELL_INSTALL_DIR} COMPONENT desktop
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # A stripped install (cpack, cmake --install --strip) also drops the compilers' version notes, as Debian's
 # own packages do; strip alone keeps them.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${RIROZU_HOST_TARGET}\" COMMAND_ERROR_IS_FATAL ANY)
+    foreach(file IN ITEMS ${CMAKE_INSTALL_BINDIR}/${RIROZU_HOST_TARGET} ${RIROZU_SHELL_INSTALL_DIR}/$<TARGET_FILE_NAME:rirozu-shell>)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
   endif()
 " COMPONENT desktop)
 foreach(icon IN ITEMS "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")

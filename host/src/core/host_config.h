@@ -58,6 +58,8 @@ struct HostConfig {
 
 // The application's identity towards the operating system (D-Bus name, desktop file, data folders).
 inline constexpr std::string_view kApplicationIdentifier = "com.rirozu.Control";
+// Where GApplication exports its interfaces for that identifier: the identifier's dots as slashes.
+inline constexpr std::string_view kApplicationObjectPath = "/com/rirozu/Control";
 inline constexpr std::string_view kAssetOrigin = "rirozu-app://localhost";
 inline constexpr std::string_view kAssetScheme = "rirozu-app";
 inline constexpr int kWindowIconSize = 32;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/assets/embedded_assets.h"
-#include "core/bridge/url_text.h"
 #include "core/host_config.h"
 #include "core/startup_thread.h"
 #include "gtk/host.h"
@@ -34,13 +33,13 @@ constexpr int kFatalStatus = 101;
 }
 
 // The configuration record, built on a thread with an 8 MiB stack while the main thread waits.
-HostConfig buildConfig(TestFault fault) {
+HostConfig buildConfig(const AssetTable& assets, TestFault fault) {
   HostConfig config;
   const int threadError = runOnStartupThread(
       [&] {
         try {
           if (fault == TestFault::HostConfig) throw std::runtime_error("injected fault");
-          config = makeHostConfig(embeddedAssetTable(), embeddedWindowIcon(), RIROZU_SERVICE_ORIGIN);
+          config = makeHostConfig(assets, embeddedWindowIcon(), RIROZU_SERVICE_ORIGIN);
         } catch (const std::exception& error) {
           fatal(std::string("error: creating the compiled-in application context failed: ") + error.what());
         }
@@ -52,9 +51,9 @@ HostConfig buildConfig(TestFault fault) {
   return config;
 }
 
-int runHost(std::vector<char*>& args, const TestHooks& hooks) {
+int runHost(std::vector<char*>& args, const AssetTable& assets, const TestHooks& hooks) {
   // The application exists only once the record does, so nothing of it can see a half-built configuration.
-  Host host(buildConfig(hooks.fault), hooks.automation);
+  Host host(buildConfig(assets, hooks.fault), hooks.automation);
   const std::optional<std::string> failure =
       hooks.fault == TestFault::Application ? "injected fault" : host.registerWithSession();
   if (failure) fatal("error while running Rirozu Control: " + *failure);
@@ -63,27 +62,15 @@ int runHost(std::vector<char*>& args, const TestHooks& hooks) {
   return host.run(args);
 }
 
-// GApplication forwards URL arguments to the running instance as D-Bus texts, which must be UTF-8: a byte that
-// is not would be replaced and the URL lost, so each URL is percent-encoded first.
-std::vector<std::string> encodeUrlArguments(int argc, char** argv) {
-  std::vector<std::string> texts(argv, argv + argc);
-  for (std::size_t i = 1; i < texts.size(); ++i) {
-    if (g_uri_peek_scheme(texts[i].c_str())) texts[i] = percentEncodeUrlBytes(texts[i]);
-  }
-  return texts;
-}
-
 }  // namespace
 
-void run(int argc, char** argv) {
-  markPhase("main");
-  std::vector<std::string> texts = encodeUrlArguments(argc, argv);
-  std::vector<char*> args;
-  for (std::string& text : texts) args.push_back(text.data());
+int run(int argc, char** argv, const AssetTable& assets) {
+  markPhase("shell-loaded");
+  std::vector<char*> args(argv, argv + argc);
   const TestHooks hooks = takeTestHooks(args);
   args.push_back(nullptr);
   chooseRendererForThisMachine();
-  std::exit(runHost(args, hooks));
+  return runHost(args, assets, hooks);
 }
 
 }  // namespace rirozu::gtk

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/assets/asset_table.h"
+
 namespace rirozu::gtk {
 
-// Builds and runs the application; ends the process when the event loop ends or start-up fails.
-[[noreturn]] void run(int argc, char** argv);
+// Builds and runs the application serving `assets` (URL arguments already percent-encoded); returns the exit
+// status when the event loop ends, and ends the process itself when start-up fails.
+int run(int argc, char** argv, const AssetTable& assets);
 
 }  // namespace rirozu::gtk

@@ -66,12 +66,6 @@ void enableAutomation(WebKitWebContext* context, Host& host) {
   g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), &host);
 }
 
-void markPhase(const char* name) {
-  if (!std::getenv("RIROZU_TEST_LOAD_MARK")) return;
-  std::printf("phase %s %" G_GINT64_FORMAT "\n", name, g_get_real_time());
-  std::fflush(stdout);
-}
-
 void markPhaseOnce(const char* name) {
   static std::set<std::string> marked;
   if (marked.insert(name).second) markPhase(name);
@@ -153,7 +147,6 @@ std::optional<std::string> testForeignOrigin() {
 TestHooks takeTestHooks(std::vector<char*>&) { return {}; }
 std::optional<std::string> testForeignOrigin() { return std::nullopt; }
 void markFirstLoad(WebKitWebView*) {}
-void markPhase(const char*) {}
 void markPhaseOnce(const char*) {}
 void enableAutomation(WebKitWebContext*, Host&) {}
 

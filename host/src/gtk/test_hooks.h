@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/phase_mark.h"
+
 namespace rirozu::gtk {
 
 class Host;
@@ -30,11 +32,7 @@ TestHooks takeTestHooks(std::vector<char*>& args);
 // page's own times of DOMContentLoaded and first contentful paint (test builds only; no-op otherwise).
 void markFirstLoad(WebKitWebView* view);
 
-// With RIROZU_TEST_LOAD_MARK set, prints "phase <name> <µs since the epoch>", so measurements can
-// time start-up and URL delivery part by part (test builds only; no-op otherwise).
-void markPhase(const char* name);
-
-// The same, for the first time only.
+// markPhase, for the first time only.
 void markPhaseOnce(const char* name);
 
 // With RIROZU_TEST_FOREIGN_ORIGIN set, the main window may also show pages of that origin, so tests can check

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rirozu::launcher {
+
+// Hands the URLs (arguments after the program's name, already percent-encoded) to the instance that owns the
+// application's name on the session bus, as GApplication's own second launch would, and waits for its answer.
+// False when there is no session bus, no running instance, or the call failed: then nothing was delivered.
+bool forwardToRunningInstance(const std::vector<std::string>& arguments);
+
+}  // namespace rirozu::launcher
