@@ -1,6 +1,6 @@
 // 6: a second launch's rirozu:// URL into the running host's page handler, in parts: the second
-// process up to `main`, its registration on the session bus, the forward to the running instance's
-// "open", and the delivery into the page; and the whole route through
+// process (the launcher, which maps no GTK or WebKit) up to `main`, its hand-over over the session bus
+// to the running instance's "open", and the delivery into the page; and the whole route through
 // `gio open`, as a browser's redirect takes it. The host's test build prints the marks
 // ("phase <name> <µs since the epoch>") with RIROZU_TEST_LOAD_MARK set.
 import { ProcessGroup, sleep, startAutomatedHost, type AutomatedHost } from "../../tests/support/host-kit";
@@ -32,10 +32,10 @@ function arrival(host: AutomatedHost, tag: string): Promise<number> {
 
 interface Parts {
   toMain: number;
-  toRegistered: number;
   forward: number;
   intoPage: number;
   total: number;
+  answered: number;
   exit: number;
 }
 
@@ -64,12 +64,14 @@ export async function delivery(): Promise<void> {
       await second.stop();
       const primary = host.group.stdout;
       const opened = nthMark(primary, "open-received", 2 * i);
+      const main = nthMark(second.stdout, "main", 0);
       const parts: Parts = {
-        toMain: nthMark(second.stdout, "main", 0) - sent,
-        toRegistered: nthMark(second.stdout, "registered", 0) - nthMark(second.stdout, "main", 0),
-        forward: opened - nthMark(second.stdout, "registered", 0),
+        toMain: main - sent,
+        forward: opened - main,
         intoPage: at - opened,
         total: at - sent,
+        // NaN when the launch did not hand over but ran the shell.
+        answered: nthMark(second.stdout, "forwarded", 0) - sent,
         exit: exited - sent,
       };
       await sleep(300);
@@ -85,6 +87,7 @@ export async function delivery(): Promise<void> {
     }
     const m = (key: keyof Parts) => median(direct.map((p) => p[key]).filter(Number.isFinite));
     const total = m("total");
+    const handedOver = direct.filter((p) => Number.isFinite(p.answered)).length;
     out(
       `## 6. Deep link: a second launch's \`rirozu://\` URL → the page's url-opened handler (median of ${RUNS} after one warm-up; load: ${loads.slice(1).join(" | ")})`,
     );
@@ -93,24 +96,26 @@ export async function delivery(): Promise<void> {
     out("|---|---|---|");
     const row = (what: string, key: keyof Parts) =>
       out(`| ${what} | ${fmt(m(key), 1)} | ${direct.map((p) => fmt(p[key], 1)).join(", ")} |`);
-    row("second process: start → `main` (exec, dynamic loader)", "toMain");
-    row("second process: `main` → registered on the session bus (found the running instance)", "toRegistered");
-    row("forward over D-Bus → the running instance's `open`", "forward");
+    row("second process: start → `main` (exec, dynamic loader: GLib and GIO only)", "toMain");
+    row("second process: `main` → the running instance's `open` (session bus, `org.gtk.Application.Open`)", "forward");
     row("`open` → the page's handler ran", "intoPage");
     row("**second launch start → page handler**", "total");
+    row("second launch start → the instance's answer (the hand-over done)", "answered");
     row("second launch start → its exit", "exit");
     out(
       `| via \`gio open\` (the browser redirect's route): start → page handler | ${fmt(median(viaGio), 1)} | ${viaGio.map((x) => fmt(x, 1)).join(", ")} |`,
     );
     out();
-    out(`Second launch → page handler: ${fmt(total)} ms (target ≤ 150 ms: ${verdict(total <= 150)})`);
+    out(
+      `Second launch → page handler: ${fmt(total)} ms (target ≤ 150 ms: ${verdict(total <= 150)}); ${handedOver} of ${direct.length} launches handed over without the window shell`,
+    );
     out();
     headline({
       figure: "a second launch's `rirozu://` URL → page handler",
       now: `${fmt(total)} ms`,
       target: "≤ 150 ms",
       met: total <= 150,
-      note: `${fmt(m("toMain"))} ms of it pass before the second process reaches \`main\` (the dynamic loader maps GTK, WebKit and their ~170 libraries)`,
+      note: `the second process is a launcher on GLib alone that loads no GTK or WebKit; ${fmt(m("toMain"))} ms of it pass before it reaches \`main\``,
     });
     save();
   } finally {

@@ -11,7 +11,8 @@ import { fmt, load, median, out, save } from "../report";
 
 /** The phases in the order they normally come, with what each mark is. */
 export const PHASES: [string, string][] = [
-  ["main", "`main` entered (the dynamic loader is done)"],
+  ["main", "`main` entered (the launcher: GLib and GIO loaded)"],
+  ["shell-loaded", "window shell loaded (GTK, WebKit and their libraries mapped)"],
   ["gtk-ready", "GTK ready (the application's `startup`)"],
   ["load-started", "page load requested"],
   ["web-process", "web process started (kernel start time, 10 ms steps)"],

@@ -1,0 +1,47 @@
+#include "launcher/launch_arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace rirozu::launcher {
+namespace {
+
+struct ArgumentsCase {
+  std::vector<std::string> arguments;
+  bool onlyUrls;
+};
+
+class OnlyUrls : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(OnlyUrls, HandsOverALaunchOnlyWhenEveryArgumentIsAUrl) {
+  EXPECT_EQ(onlyUrls(GetParam().arguments), GetParam().onlyUrls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OnlyUrls,
+    ::testing::Values(ArgumentsCase{{"rirozu-control", "rirozu://auth/callback?code=a&state=b"}, true},
+                      ArgumentsCase{{"rirozu-control", "rirozu://a", "mailto:someone@example.com"}, true},
+                      // no argument: the launch opens the window
+                      ArgumentsCase{{"rirozu-control"}, false},
+                      // options are the application's own command line
+                      ArgumentsCase{{"rirozu-control", "--help"}, false},
+                      ArgumentsCase{{"rirozu-control", "rirozu://a", "--help"}, false},
+                      ArgumentsCase{{"rirozu-control", "--automation", "rirozu://a"}, false},
+                      // file names are no URLs
+                      ArgumentsCase{{"rirozu-control", "/tmp/menu.pdf"}, false},
+                      ArgumentsCase{{"rirozu-control", "menu.pdf"}, false},
+                      ArgumentsCase{{"rirozu-control", ""}, false}));
+
+TEST(EncodeUrlArguments, EncodesTheBytesOfUrlsThatAreNotUtf8AndLeavesOtherArgumentsAlone) {
+  std::string program = "rirozu-control";
+  std::string url = "rirozu://auth/callback?code=\x8b%8b\xc3\xa4";
+  std::string option = "--name=\x8b";
+  char* argv[] = {program.data(), url.data(), option.data()};
+  EXPECT_EQ(encodeUrlArguments(3, argv),
+            (std::vector<std::string>{"rirozu-control", "rirozu://auth/callback?code=%8B%8b\xc3\xa4", "--name=\x8b"}));
+}
+
+}  // namespace
+}  // namespace rirozu::launcher

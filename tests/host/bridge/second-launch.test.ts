@@ -1,0 +1,183 @@
+// The launcher in front of the window shell: a launch whose arguments are all URLs hands them to the running
+// instance without mapping GTK or WebKit; every other launch, and a launch with no instance yet, runs the shell;
+// a shell that cannot be loaded is a start-up failure.
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { spawn, spawnSync } from "node:child_process";
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import {
+  MAIN_WINDOW_TITLE,
+  sleep,
+  startAutomatedHost,
+  startHost,
+  waitFor,
+  waitForWindow,
+  type AutomatedHost,
+  type HostProcess,
+} from "../../support/host-kit";
+import { pageReady, QUIET_MS } from "./bridge-call";
+
+/** The libraries of the window shell and its toolkit: a forwarding launch maps none of them. */
+const SHELL_LIBRARIES = /\/(librirozu-shell|libgtk-3|libgdk-3|libwebkit2gtk|libjavascriptcoregtk)[^/]*$/;
+
+interface Launch {
+  status: number | null;
+  stdout: string;
+  stderr: string;
+  /** Every library the dynamic loader initialised in the process. */
+  libraries: string[];
+}
+
+/**
+ * Runs the host once more through `sh`, as `exec "$0" <words>`, so that an argument can hold a byte that is not
+ * UTF-8 (made by printf; Node passes arguments as UTF-8). The loader reports its libraries into a file of their own.
+ */
+function launch(hostExe: string, env: NodeJS.ProcessEnv, words: string, cwd?: string): Launch {
+  const trace = mkdtempSync(join(tmpdir(), "rirozu-loader-"));
+  try {
+    const result = spawnSync("sh", ["-c", `exec "$0" ${words}`, hostExe], {
+      env: { ...env, LD_DEBUG: "libs", LD_DEBUG_OUTPUT: join(trace, "libs") },
+      cwd,
+      encoding: "utf8",
+      timeout: 30_000,
+    });
+    const log = readdirSync(trace)
+      .map((name) => readFileSync(join(trace, name), "utf8"))
+      .join("");
+    const libraries = [...log.matchAll(/calling init: (\S+)/g)].map((m) => m[1]);
+    return { status: result.status, stdout: result.stdout, stderr: result.stderr, libraries };
+  } finally {
+    rmSync(trace, { recursive: true, force: true });
+  }
+}
+
+describe("with an instance running", () => {
+  let host: AutomatedHost;
+  const heard = () => host.driver.execute<string[][]>("return __heard.map((e) => e.payload)");
+
+  beforeAll(async () => {
+    host = await startAutomatedHost({ registerScheme: false });
+    await pageReady(host.driver);
+    await host.driver.run(`
+      window.__heard = [];
+      await hostBridge.call('listen', { event: 'url-opened', target: { kind: 'Any' },
+        handler: hostBridge.addCallback((e) => __heard.push(e)) });`);
+  });
+
+  afterAll(async () => {
+    await host?.stop();
+  });
+
+  test("a launch with URLs only hands them over in one delivery, maps no GTK or WebKit, and exits 0", async () => {
+    await host.driver.execute("__heard.length = 0");
+    const second = launch(
+      host.hostExe,
+      host.env,
+      `'rirozu://auth/callback?code=fast&state=s1' "$(printf 'rirozu://auth/callback?code=\\213%%8b\u00e4&state=s2')"`,
+    );
+    expect(second.status, second.stderr).toBe(0);
+    expect(second.stderr, "the launching process reports nothing").toBe("");
+    expect(
+      second.libraries.some((path) => /\/libgio-2\.0\.so/.test(path)),
+      "the loader trace was read",
+    ).toBe(true);
+    expect(second.libraries.filter((path) => SHELL_LIBRARIES.test(path))).toEqual([]);
+    await waitFor("url-opened", async () => (await heard()).length > 0);
+    await sleep(QUIET_MS);
+    expect(await heard()).toEqual([
+      ["rirozu://auth/callback?code=fast&state=s1", "rirozu://auth/callback?code=%8B%8b\u00e4&state=s2"],
+    ]);
+  });
+
+  test("the hand-over carries what GtkApplication's own sends: the texts, no hint, the folder and the startup id", async () => {
+    const monitor = spawn("dbus-monitor", ["--session", "type='method_call',interface='org.gtk.Application'"], {
+      env: host.env,
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    let seen = "";
+    monitor.stdout.on("data", (chunk) => (seen += chunk));
+    try {
+      // The monitor is in place once it has seen a call of its own kind.
+      await waitFor("dbus-monitor", () => {
+        spawnSync("gdbus", [
+          "call",
+          "--session",
+          "--dest",
+          "org.freedesktop.DBus",
+          "--object-path",
+          "/",
+          "--method",
+          "org.gtk.Application.Activate",
+          "{}",
+        ]);
+        return seen.includes("member=Activate");
+      });
+      const folder = mkdtempSync(join(tmpdir(), "rirozu-cwd-"));
+      try {
+        const env = { ...host.env, DESKTOP_STARTUP_ID: "launcher-7_TIME4242" };
+        const second = launch(host.hostExe, env, "'rirozu://auth/callback?code=monitored&state=s'", folder);
+        expect(second.status, second.stderr).toBe(0);
+        // Its two arrays (the URIs, the platform data) close at the message's own indentation.
+        await waitFor("the Open call", () => /member=Open(?:[\s\S]*?\n {3}\]\n){2}/.test(seen));
+        const open = seen.slice(seen.indexOf("member=Open"));
+        expect(open).toContain(`path=/com/rirozu/Control; interface=org.gtk.Application; member=Open`);
+        expect(open.replace(/\s+/g, " ")).toContain(
+          `array [ string "rirozu://auth/callback?code=monitored&state=s" ] string "" array [ ` +
+            `dict entry( string "cwd" variant array of bytes "${folder}" + \\0 ) ` +
+            `dict entry( string "desktop-startup-id" variant string "launcher-7_TIME4242" ) ]`,
+        );
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    } finally {
+      monitor.kill();
+    }
+  });
+
+  test("a launch with an option runs the application's own command line in the shell", () => {
+    const help = launch(host.hostExe, host.env, "--help");
+    expect(help.status, help.stderr).toBe(0);
+    expect(help.stdout).toMatch(/^Usage:/m);
+    expect(help.libraries.filter((path) => SHELL_LIBRARIES.test(path)).length).toBeGreaterThan(0);
+  });
+});
+
+describe("with no instance running", () => {
+  let host: HostProcess | undefined;
+
+  afterAll(async () => {
+    await host?.stop();
+  });
+
+  test("a launch with a URL only becomes the application: the shell loads, the window shows and opens the URL", async () => {
+    host = startHost({ args: ["rirozu://auth/callback?code=first&state=s0"], env: { RIROZU_TEST_LOAD_MARK: "1" } });
+    await host.group.waitForOutput("load-finished", 90_000);
+    await waitForWindow(MAIN_WINDOW_TITLE, host.pid);
+    const phases = [...host.group.stdout.matchAll(/^phase (\S+) /gm)].map((m) => m[1]);
+    const order = ["main", "shell-loaded", "registered", "open-received", "load-finished"].map((name) =>
+      phases.indexOf(name),
+    );
+    expect(
+      order.every((at) => at >= 0),
+      phases.join(" "),
+    ).toBe(true);
+    expect([...order].sort((a, b) => a - b)).toEqual(order);
+    expect(phases).not.toContain("forwarded");
+  });
+
+  test("a launcher whose shell library cannot be found fails at start-up with status 101 and says why", () => {
+    const alone = mkdtempSync(join(tmpdir(), "rirozu-alone-"));
+    try {
+      const copy = join(alone, "rirozu-control");
+      copyFileSync(process.env.RIROZU_HOST!, copy);
+      const result = spawnSync(copy, [], { encoding: "utf8", timeout: 30_000 });
+      expect(result.status).toBe(101);
+      expect(result.stderr).toMatch(
+        /^error while running Rirozu Control: the window shell librirozu-shell\.so could not be loaded: .*No such file/,
+      );
+    } finally {
+      rmSync(alone, { recursive: true, force: true });
+    }
+  });
+});
