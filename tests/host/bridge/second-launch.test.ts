@@ -120,8 +120,10 @@ describe("with an instance running", () => {
         expect(second.status, second.stderr).toBe(0);
         // Its two arrays (the URIs, the platform data) close at the message's own indentation.
         await waitFor("the Open call", () => /member=Open(?:[\s\S]*?\n {3}\]\n){2}/.test(seen));
-        const open = seen.slice(seen.indexOf("member=Open"));
-        expect(open).toContain(`path=/com/rirozu/Control; interface=org.gtk.Application; member=Open`);
+        const open = seen.slice(seen.search(/^method call .*member=Open$/m));
+        expect(open).toMatch(
+          /^method call .* destination=com\.rirozu\.Control .*path=\/com\/rirozu\/Control; interface=org\.gtk\.Application; member=Open\n/,
+        );
         expect(open.replace(/\s+/g, " ")).toContain(
           `array [ string "rirozu://auth/callback?code=monitored&state=s" ] string "" array [ ` +
             `dict entry( string "cwd" variant array of bytes "${folder}" + \\0 ) ` +
