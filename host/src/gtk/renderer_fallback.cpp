@@ -20,7 +20,8 @@ struct Override {
   const char* value;
   bool setHere = false;
 };
-// Written once before any thread starts, read afterwards.
+// Written once before GTK, WebKit and the start-up thread run, read afterwards (the only thread before then is
+// GDBus's worker, when the launcher asked the bus for a running instance, and it does not read the environment).
 Override overrides[] = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
 
 }  // namespace

@@ -41,11 +41,15 @@ bool forwardToRunningInstance(const std::vector<std::string>& arguments) {
   const GlibPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return false;
   // Without auto-start the bus refuses the call at once when no instance owns the name.
+  GError* raw = nullptr;
   const GlibPtr<GVariant, &g_variant_unref> reply(g_dbus_connection_call_sync(
       bus.get(), std::string(kApplicationIdentifier).c_str(), std::string(kApplicationObjectPath).c_str(),
       "org.gtk.Application", "Open", g_variant_new("(@ass@a{sv})", uriArray(arguments), "", platformData()),
-      G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr));
-  return reply != nullptr;
+      G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &raw));
+  const GlibError error(raw);
+  // A call that timed out stays queued for the instance, which answers it once it can; running the application
+  // now would only hand the same URLs to it a second time.
+  return reply || g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
 }
 
 }  // namespace rirozu::launcher

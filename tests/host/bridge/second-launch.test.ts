@@ -1,17 +1,19 @@
 // The launcher in front of the window shell: a launch whose arguments are all URLs hands them to the running
-// instance without mapping GTK or WebKit; every other launch, and a launch with no instance yet, runs the shell;
-// a shell that cannot be loaded is a start-up failure.
+// instance without mapping GTK or WebKit (once, even when the instance is slow to answer); every other launch,
+// and a launch with no instance yet, runs the shell; a shell that cannot be loaded is a start-up failure.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { spawn, spawnSync } from "node:child_process";
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import {
   MAIN_WINDOW_TITLE,
   sleep,
   startAutomatedHost,
   startHost,
   waitFor,
+  waitForBusNameReleased,
   waitForWindow,
   type AutomatedHost,
   type HostProcess,
@@ -33,14 +35,14 @@ interface Launch {
  * Runs the host once more through `sh`, as `exec "$0" <words>`, so that an argument can hold a byte that is not
  * UTF-8 (made by printf; Node passes arguments as UTF-8). The loader reports its libraries into a file of their own.
  */
-function launch(hostExe: string, env: NodeJS.ProcessEnv, words: string, cwd?: string): Launch {
+function launch(hostExe: string, env: NodeJS.ProcessEnv, words: string, cwd?: string, timeout = 30_000): Launch {
   const trace = mkdtempSync(join(tmpdir(), "rirozu-loader-"));
   try {
     const result = spawnSync("sh", ["-c", `exec "$0" ${words}`, hostExe], {
       env: { ...env, LD_DEBUG: "libs", LD_DEBUG_OUTPUT: join(trace, "libs") },
       cwd,
       encoding: "utf8",
-      timeout: 30_000,
+      timeout,
     });
     const log = readdirSync(trace)
       .map((name) => readFileSync(join(trace, name), "utf8"))
@@ -142,6 +144,36 @@ describe("with an instance running", () => {
     expect(help.status, help.stderr).toBe(0);
     expect(help.stdout).toMatch(/^Usage:/m);
     expect(help.libraries.filter((path) => SHELL_LIBRARIES.test(path)).length).toBeGreaterThan(0);
+  });
+});
+
+describe("with an instance that does not answer", () => {
+  let instance: ChildProcess | undefined;
+
+  afterAll(async () => {
+    instance?.kill();
+    await waitForBusNameReleased();
+  });
+
+  test("an overdue hand-over stays queued with it: the launch exits 0 and starts no application of its own", async () => {
+    instance = spawn("/usr/bin/python3", [join(dirname(fileURLToPath(import.meta.url)), "silent-instance.py")], {
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    let said = "";
+    instance.stdout!.on("data", (chunk) => (said += chunk));
+    await waitFor("the silent instance", () => said.includes("ready\n"));
+    // GDBus gives up waiting for the answer after 25 s.
+    const second = launch(
+      process.env.RIROZU_HOST!,
+      process.env,
+      "'rirozu://auth/callback?code=late&state=s'",
+      undefined,
+      90_000,
+    );
+    expect(second.status, second.stderr).toBe(0);
+    expect(second.libraries.filter((path) => SHELL_LIBRARIES.test(path))).toEqual([]);
+    await sleep(QUIET_MS);
+    expect(said.match(/^open .*$/gm)).toEqual(["open rirozu://auth/callback?code=late&state=s"]);
   });
 });
 
