@@ -2,7 +2,7 @@
 // instance without mapping GTK or WebKit (once, even when the instance is slow to answer); every other launch,
 // and a launch with no instance yet, runs the shell; a shell that cannot be loaded is a start-up failure.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -198,6 +198,23 @@ describe("with no instance running", () => {
     ).toBe(true);
     expect([...order].sort((a, b) => a - b)).toEqual(order);
     expect(phases).not.toContain("forwarded");
+  });
+
+  test("installed under a prefix, the executable finds its shell in its private folder", () => {
+    const build = process.env.RIROZU_BUILD_DIR;
+    expect(build, "RIROZU_BUILD_DIR names the build tree").toBeTruthy();
+    const prefix = mkdtempSync(join(tmpdir(), "rirozu-prefix-"));
+    try {
+      execFileSync("cmake", ["--install", build!, "--prefix", prefix, "--component", "desktop"], { stdio: "ignore" });
+      const help = launch(join(prefix, "bin/rirozu-control"), process.env, "--help");
+      expect(help.status, help.stderr).toBe(0);
+      expect(help.stdout).toMatch(/^Usage:/m);
+      const shell = help.libraries.filter((path) => path.endsWith("/librirozu-shell.so"));
+      expect(shell).toHaveLength(1);
+      expect(shell[0].startsWith(`${prefix}/lib`), shell[0]).toBe(true);
+    } finally {
+      rmSync(prefix, { recursive: true, force: true });
+    }
   });
 
   test("a launcher whose shell library cannot be found fails at start-up with status 101 and says why", () => {
