@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { execFileSync, spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
   MAIN_WINDOW_TITLE,
@@ -211,7 +211,7 @@ describe("with no instance running", () => {
       expect(help.stdout).toMatch(/^Usage:/m);
       const shell = help.libraries.filter((path) => path.endsWith("/librirozu-shell.so"));
       expect(shell).toHaveLength(1);
-      expect(shell[0].startsWith(`${prefix}/lib`), shell[0]).toBe(true);
+      expect(resolve(shell[0]).startsWith(`${prefix}/lib/`), shell[0]).toBe(true);
     } finally {
       rmSync(prefix, { recursive: true, force: true });
     }
