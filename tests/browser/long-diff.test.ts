@@ -41,10 +41,41 @@ it("keeps every row in the document, in order, with its three cells", async () =
   const rows = await page
     .locator(".diff-table [role=row]:not(.diff-header)")
     .evaluateAll((list) =>
-      list.map((row) => [...row.children].map((cell) => `${cell.getAttribute("role")}:${cell.textContent}`).join("|")),
+      list.map((row) =>
+        [row, ...row.children]
+          .map((e) => `${e.tagName.toLowerCase()}.${e.className}[${e.getAttribute("role")}]:${e.childElementCount}`)
+          .concat([...row.children].map((cell) => cell.textContent ?? ""))
+          .join("|"),
+      ),
     );
   expect(rows).toHaveLength(ROWS);
-  rows.forEach((row, i) => expect(row).toBe(`cell:Field ${i}|cell:old text ${i}|cell:new text ${i}`));
+  // The same elements in every row, whether drawn among the first rows or in a later group.
+  rows.forEach((row, i) =>
+    expect(row).toBe(
+      `div.diff-row[row]:3|strong.[cell]:0|span.before[cell]:0|span.after[cell]:0|Field ${i}|old text ${i}|new text ${i}`,
+    ),
+  );
+});
+
+it("keeps the main column beside the rail while the groups out of view are skipped", async () => {
+  const widths = await page.evaluate(() => {
+    const groups = [...document.querySelectorAll(".diff-rows")];
+    const laidOut = groups.map((group) => group.classList.contains("laid-out"));
+    // Every group skipped again, as right after the preview appears.
+    groups.forEach((group) => group.classList.remove("laid-out"));
+    const box = (selector: string) => document.querySelector(selector)!.getBoundingClientRect();
+    const result = {
+      skipped: groups.filter((group) => getComputedStyle(group).contentVisibility === "auto").length,
+      main: box(".control-main").right,
+      table: box(".diff-table").right,
+      rail: box(".boundary-rail").left,
+    };
+    groups.forEach((group, i) => group.classList.toggle("laid-out", laidOut[i]));
+    return result;
+  });
+  expect(widths.skipped).toBeGreaterThan(0);
+  expect(widths.table).toBeLessThanOrEqual(widths.main);
+  expect(widths.main).toBeLessThanOrEqual(widths.rail);
 });
 
 interface AXNode {
