@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef } from "preact/hooks";
 import { memo } from "preact/compat";
 import type { Locale } from "../../locale";
 import type { DiffEntry } from "../../service/model";
@@ -103,13 +103,15 @@ export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableP
   const empty = translate(locale, "empty");
   const groupCount = Math.max(0, Math.ceil((entries.length - LEADING_ROWS) / ROWS_PER_GROUP));
 
+  const groups = () => [...(table.current?.querySelectorAll<HTMLElement>(":scope > .diff-rows") ?? [])];
   // A layout effect, so the rows are in the document before the browser next draws.
   useLayoutEffect(() => {
-    const groups = [...(table.current?.querySelectorAll<HTMLElement>(":scope > .diff-rows") ?? [])];
-    groups.forEach((group) => group.classList.remove("laid-out"));
-    fillGroups(groups, entries, empty, locale);
-    return layOutWhenIdle(groups);
+    const filled = groups();
+    filled.forEach((group) => group.classList.remove("laid-out"));
+    fillGroups(filled, entries, empty, locale);
   }, [entries, empty, locale]);
+  // An effect runs after the next frame, so the idle layout waits for the first rows' paint.
+  useEffect(() => layOutWhenIdle(groups()), [entries, empty, locale]);
 
   return (
     <div ref={table} class="diff-table" role="table" aria-label={translate(locale, "proposedChanges")}>
