@@ -61,7 +61,7 @@ function fillGroups(groups: readonly HTMLElement[], entries: readonly DiffEntry[
     const start = LEADING_ROWS + g * ROWS_PER_GROUP;
     const rows = entries.slice(start, start + ROWS_PER_GROUP).map((entry) => {
       const row = emptyRow();
-      // Sibling steps: iterating `children` costs several times as much over a thousand rows.
+      // Sibling steps: destructuring the live `children` list costs more over a thousand rows.
       const name = row.firstChild as HTMLElement;
       const before = name.nextSibling as HTMLElement;
       const after = before.nextSibling as HTMLElement;
