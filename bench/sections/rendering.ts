@@ -4,9 +4,14 @@ import { ScriptedService, serverDraft, serverProject } from "../../tests/browser
 import { RUNS } from "../config";
 import { fmt, headline, load, median, out, save, verdict } from "../report";
 
-/** Runs `act` inside the page, then waits until `done` holds and two frames have been produced. */
-const timedInPage = `async ({ act, done }) => {
+/**
+ * Runs `act` inside the page, then waits until `done` holds and two frames have been produced.
+ * Returns the time taken and, when `request` names the end of a URL, when that request's answer
+ * had fully arrived (resource timing, which the page may read for any origin), both from the action.
+ */
+const timedInPage = `async ({ act, done, request }) => {
   const actFn = new Function(act), doneFn = new Function("return (" + done + ")");
+  performance.clearResourceTimings();
   const t0 = performance.now();
   actFn();
   await new Promise((resolve) => {
@@ -14,7 +19,11 @@ const timedInPage = `async ({ act, done }) => {
     check();
   });
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-  return performance.now() - t0;
+  const total = performance.now() - t0;
+  const answer = request
+    ? performance.getEntriesByType("resource").filter((e) => e.name.endsWith(request)).pop()
+    : undefined;
+  return { total, answered: answer ? answer.responseEnd - t0 : null };
 }`;
 
 export async function rendering(h: Harness): Promise<void> {
@@ -29,8 +38,12 @@ export async function rendering(h: Harness): Promise<void> {
     await app.page.waitForFunction(() => document.querySelectorAll(".project-nav-item").length === 500, undefined, {
       timeout: 30_000,
     });
-    const measure = (act: string, done: string) =>
-      app.page.evaluate(`(${timedInPage})(${JSON.stringify({ act, done })})`) as Promise<number>;
+    const timed = (act: string, done: string, request?: string) =>
+      app.page.evaluate(`(${timedInPage})(${JSON.stringify({ act, done, request })})`) as Promise<{
+        total: number;
+        answered: number | null;
+      }>;
+    const measure = async (act: string, done: string) => (await timed(act, done)).total;
 
     const switches: number[] = [];
     for (let i = 0; i < RUNS; i++) {
@@ -49,19 +62,23 @@ export async function rendering(h: Harness): Promise<void> {
       after: `new text ${i}`,
     }));
     const drafts: number[] = [];
+    const answered: number[] = [];
     for (let i = 0; i < RUNS; i++) {
       scripted.draft = serverDraft(1 + i, "pending_approval", { moduleId: "website_copy", diff: rows });
       await app.page.locator(".project-nav-item").nth(i).click();
       await app.page.locator("#prompt").fill(`Rewrite the opening hours text, round ${i}`);
-      drafts.push(
-        await measure(
-          `document.querySelector(".prompt-footer .primary-button").click()`,
-          `document.querySelectorAll(".diff-row:not(.diff-header)").length === 1000`,
-        ),
+      const run = await timed(
+        `document.querySelector(".prompt-footer .primary-button").click()`,
+        `document.querySelectorAll(".diff-row:not(.diff-header)").length === 1000`,
+        "/api/desktop-control/drafts",
       );
+      if (run.answered === null) throw new Error("no resource timing for the draft request");
+      drafts.push(run.total);
+      answered.push(run.answered);
     }
     const s = median(switches);
     const d = median(drafts);
+    const afterAnswer = drafts.map((total, i) => total - answered[i]);
     out(
       `## 5a. Rendering in headless Chromium: user action → painted DOM (two frames after the DOM shows the change; median of ${RUNS}; load: ${load()})`,
     );
@@ -77,6 +94,12 @@ export async function rendering(h: Harness): Promise<void> {
     );
     out(
       `| create a draft → 1,000 diff rows shown | ${fmt(d, 1)} | ${drafts.map((x) => fmt(x, 1)).join(", ")} | ≤ 100 ms | ${verdict(d <= 100)} |`,
+    );
+    out(
+      `| … of which: the click → the service's answer in (the request through the routes) | ${fmt(median(answered), 1)} | ${answered.map((x) => fmt(x, 1)).join(", ")} | | |`,
+    );
+    out(
+      `| … of which: the answer in → the rows shown (the page's work and the two frames) | ${fmt(median(afterAnswer), 1)} | ${afterAnswer.map((x) => fmt(x, 1)).join(", ")} | | |`,
     );
     out();
     headline({

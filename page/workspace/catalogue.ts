@@ -298,6 +298,9 @@ export function localeTexts(locale: Locale): LocaleTexts {
   return locale === "de" ? deTexts : enTexts;
 }
 
+// Formatted once: a locale-aware format per keystroke costs milliseconds.
+const promptMaximum = PROMPT_MAX_LENGTH.toLocaleString("en-US");
+
 /** Texts that are the same in every language. */
 export const fixedTexts = {
   productName: "Rirozu Control",
@@ -308,5 +311,5 @@ export const fixedTexts = {
   /** The quota line's count, e.g. "2/3". */
   quotaCount: (remaining: number) => `${remaining}/${DAILY_MENU_PUBLISHES}`,
   /** The prompt counter, e.g. "12 / 3,000", written the same in both languages. */
-  promptCount: (length: number) => `${length} / ${PROMPT_MAX_LENGTH.toLocaleString("en-US")}`,
+  promptCount: (length: number) => `${length} / ${promptMaximum}`,
 } as const;

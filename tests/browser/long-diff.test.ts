@@ -6,6 +6,8 @@ import { startHarness, type AppPage, type Harness } from "./harness";
 import { ScriptedService, serverDraft, serverProject } from "./panels-fixtures";
 
 const ROWS = 1000;
+/** A few rows far down have no current value. */
+const before = (i: number, empty: string) => (i % 250 === 100 ? empty : `old text ${i}`);
 
 let harness: Harness;
 let app: AppPage;
@@ -21,7 +23,7 @@ beforeAll(async () => {
   await service.showProjects(project);
   const diff = Array.from({ length: ROWS }, (_, i) => ({
     field: `field_${i}`,
-    before: `old text ${i}`,
+    before: i % 250 === 100 ? null : `old text ${i}`,
     after: `new text ${i}`,
   }));
   service.draft = serverDraft(project.id, "pending_approval", { moduleId: "website_copy", diff });
@@ -38,13 +40,42 @@ afterAll(async () => {
 });
 
 it("keeps every row in the document, in order, with its three cells", async () => {
-  const rows = await page
-    .locator(".diff-table [role=row]:not(.diff-header)")
-    .evaluateAll((list) =>
-      list.map((row) => [...row.children].map((cell) => `${cell.getAttribute("role")}:${cell.textContent}`).join("|")),
-    );
+  const rows = await page.locator(".diff-table [role=row]:not(.diff-header)").evaluateAll((list) =>
+    list.map((row) =>
+      [row, ...row.children]
+        .map((e) => `${e.tagName.toLowerCase()}.${e.className}[${e.getAttribute("role")}]:${e.childElementCount}`)
+        .concat([...row.children].map((cell) => cell.textContent ?? ""))
+        .join("|"),
+    ),
+  );
   expect(rows).toHaveLength(ROWS);
-  rows.forEach((row, i) => expect(row).toBe(`cell:Field ${i}|cell:old text ${i}|cell:new text ${i}`));
+  // The same elements in every row, whether drawn among the first rows or in a later group.
+  rows.forEach((row, i) =>
+    expect(row).toBe(
+      `div.diff-row[row]:3|strong.[cell]:0|span.before[cell]:0|span.after[cell]:0|Field ${i}|${before(i, "Empty")}|new text ${i}`,
+    ),
+  );
+});
+
+it("keeps the main column beside the rail while the groups out of view are skipped", async () => {
+  const widths = await page.evaluate(() => {
+    const groups = [...document.querySelectorAll(".diff-rows")];
+    const laidOut = groups.map((group) => group.classList.contains("laid-out"));
+    // Every group skipped again, as right after the preview appears.
+    groups.forEach((group) => group.classList.remove("laid-out"));
+    const box = (selector: string) => document.querySelector(selector)!.getBoundingClientRect();
+    const result = {
+      skipped: groups.filter((group) => getComputedStyle(group).contentVisibility === "auto").length,
+      main: box(".control-main").right,
+      table: box(".diff-table").right,
+      rail: box(".boundary-rail").left,
+    };
+    groups.forEach((group, i) => group.classList.toggle("laid-out", laidOut[i]));
+    return result;
+  });
+  expect(widths.skipped).toBeGreaterThan(0);
+  expect(widths.table).toBeLessThanOrEqual(widths.main);
+  expect(widths.main).toBeLessThanOrEqual(widths.rail);
 });
 
 interface AXNode {
@@ -67,4 +98,14 @@ it("exposes every row and cell in the accessibility tree, the last ones too", as
   const cells = exposed(nodes, "cell").map((n) => n.name?.value ?? "");
   expect(cells).toHaveLength(3 * ROWS);
   expect(cells.slice(-3)).toEqual([`Field ${ROWS - 1}`, `old text ${ROWS - 1}`, `new text ${ROWS - 1}`]);
+});
+
+it("draws every row again in the other language, none lost or doubled", async () => {
+  await page.locator(".language-switcher button", { hasText: "DE" }).click();
+  await page.locator(".diff-header [role=columnheader]", { hasText: "Feld" }).waitFor();
+  const rows = await page
+    .locator(".diff-table [role=row]:not(.diff-header)")
+    .evaluateAll((list) => list.map((row) => [...row.children].map((cell) => cell.textContent).join("|")));
+  expect(rows).toHaveLength(ROWS);
+  rows.forEach((row, i) => expect(row).toBe(`Field ${i}|${before(i, "Leer")}|new text ${i}`));
 });

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef } from "preact/hooks";
 import { memo } from "preact/compat";
 import type { Locale } from "../../locale";
 import type { DiffEntry } from "../../service/model";
@@ -18,30 +18,6 @@ export const ROWS_PER_GROUP = 100;
 const whenIdle: (work: () => void) => void =
   typeof requestIdleCallback === "function" ? (work) => requestIdleCallback(work) : (work) => setTimeout(work, 0);
 
-/**
- * After the first paint, lays the skipped groups out one per idle moment (class `laid-out`), so
- * the accessibility tree, which leaves out skipped content, ends up holding every row.
- */
-function useGroupsLaidOutWhenIdle(entries: readonly DiffEntry[]) {
-  const table = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    let cancelled = false;
-    const groups = [...(table.current?.querySelectorAll<HTMLElement>(":scope > .diff-rows") ?? [])];
-    groups.forEach((group) => group.classList.remove("laid-out"));
-    const next = (index: number) => {
-      if (cancelled || index >= groups.length) return;
-      groups[index].classList.add("laid-out");
-      whenIdle(() => next(index + 1));
-    };
-    // A frame's callbacks run before its paint, so the timer runs once the first rows are on screen.
-    requestAnimationFrame(() => setTimeout(() => whenIdle(() => next(0)), 0));
-    return () => {
-      cancelled = true;
-    };
-  }, [entries]);
-  return table;
-}
-
 function DiffRow({ entry, empty, locale }: { entry: DiffEntry; empty: string; locale: Locale }) {
   return (
     <div class="diff-row" role="row">
@@ -56,6 +32,66 @@ function DiffRow({ entry, empty, locale }: { entry: DiffEntry; empty: string; lo
   );
 }
 
+let rowPrototype: HTMLElement | null = null;
+
+/** An empty row of the same elements as `DiffRow`, made once and cloned for every grouped row. */
+function emptyRow(): HTMLElement {
+  if (rowPrototype === null) {
+    const cell = (tag: string, className: string | null) => {
+      const element = document.createElement(tag);
+      if (className !== null) element.className = className;
+      element.setAttribute("role", "cell");
+      return element;
+    };
+    rowPrototype = document.createElement("div");
+    rowPrototype.className = "diff-row";
+    rowPrototype.setAttribute("role", "row");
+    rowPrototype.append(cell("strong", null), cell("span", "before"), cell("span", "after"));
+  }
+  return rowPrototype.cloneNode(true) as HTMLElement;
+}
+
+/**
+ * Fills each group with its rows. A thousand rows built as cloned elements whose cells get
+ * `textContent` (service text never becomes markup) cost a fraction of the same rows as virtual
+ * nodes, and the view library never sees them: it renders the groups empty.
+ */
+function fillGroups(groups: readonly HTMLElement[], entries: readonly DiffEntry[], empty: string, locale: Locale) {
+  groups.forEach((group, g) => {
+    const start = LEADING_ROWS + g * ROWS_PER_GROUP;
+    const rows = entries.slice(start, start + ROWS_PER_GROUP).map((entry) => {
+      const row = emptyRow();
+      // Sibling steps: destructuring the live `children` list costs more over a thousand rows.
+      const name = row.firstChild as HTMLElement;
+      const before = name.nextSibling as HTMLElement;
+      const after = before.nextSibling as HTMLElement;
+      name.textContent = fieldLabel(locale, entry.field);
+      before.textContent = entry.before ? entry.before : empty;
+      after.textContent = entry.after ? entry.after : empty;
+      return row;
+    });
+    group.replaceChildren(...rows);
+  });
+}
+
+/**
+ * After the first paint, lays the skipped groups out one per idle moment (class `laid-out`), so
+ * the accessibility tree, which leaves out skipped content, ends up holding every row.
+ */
+function layOutWhenIdle(groups: readonly HTMLElement[]): () => void {
+  let cancelled = false;
+  const next = (index: number) => {
+    if (cancelled || index >= groups.length) return;
+    groups[index].classList.add("laid-out");
+    whenIdle(() => next(index + 1));
+  };
+  // A frame's callbacks run before its paint, so the timer runs once the first rows are on screen.
+  requestAnimationFrame(() => setTimeout(() => whenIdle(() => next(0)), 0));
+  return () => {
+    cancelled = true;
+  };
+}
+
 /**
  * The field-by-field differences of a draft; values are shown as ordinary wrapping text. Every row
  * stays in the document (screen readers and find-in-page reach them all); layout and paint of groups
@@ -63,13 +99,20 @@ function DiffRow({ entry, empty, locale }: { entry: DiffEntry; empty: string; lo
  * or the language changes.
  */
 export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableProps) {
-  const table = useGroupsLaidOutWhenIdle(entries);
+  const table = useRef<HTMLDivElement>(null);
   const empty = translate(locale, "empty");
-  const row = (entry: DiffEntry, index: number) => <DiffRow key={index} entry={entry} empty={empty} locale={locale} />;
-  const groups: DiffEntry[][] = [];
-  for (let start = LEADING_ROWS; start < entries.length; start += ROWS_PER_GROUP) {
-    groups.push(entries.slice(start, start + ROWS_PER_GROUP));
-  }
+  const groupCount = Math.max(0, Math.ceil((entries.length - LEADING_ROWS) / ROWS_PER_GROUP));
+
+  const groups = () => [...(table.current?.querySelectorAll<HTMLElement>(":scope > .diff-rows") ?? [])];
+  // A layout effect, so the rows are in the document before the browser next draws.
+  useLayoutEffect(() => {
+    const filled = groups();
+    filled.forEach((group) => group.classList.remove("laid-out"));
+    fillGroups(filled, entries, empty, locale);
+  }, [entries, empty, locale]);
+  // An effect runs after the next frame, so the idle layout waits for the first rows' paint.
+  useEffect(() => layOutWhenIdle(groups()), [entries, empty, locale]);
+
   return (
     <div ref={table} class="diff-table" role="table" aria-label={translate(locale, "proposedChanges")}>
       <div class="diff-row diff-header" role="row">
@@ -78,11 +121,11 @@ export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableP
         <span role="columnheader">{translate(locale, "proposed")}</span>
       </div>
       {entries.length === 0 ? <div class="diff-empty">{translate(locale, "noDifferences")}</div> : null}
-      {entries.slice(0, LEADING_ROWS).map(row)}
-      {groups.map((group, g) => (
-        <div key={`group-${g}`} class="diff-rows" role="rowgroup">
-          {group.map((entry, i) => row(entry, LEADING_ROWS + g * ROWS_PER_GROUP + i))}
-        </div>
+      {entries.slice(0, LEADING_ROWS).map((entry, index) => (
+        <DiffRow key={index} entry={entry} empty={empty} locale={locale} />
+      ))}
+      {Array.from({ length: groupCount }, (_, g) => (
+        <div key={`group-${g}`} class="diff-rows" role="rowgroup" />
       ))}
     </div>
   );

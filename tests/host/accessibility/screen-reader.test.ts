@@ -108,6 +108,22 @@ describe("the workspace", () => {
     for (const heading of headings) expect(exposed).toContain(heading);
   });
 
+  test("exposes the sidebar's labels and the prompt counter, texts laid out as grid or flex items", async () => {
+    const counter = await host.driver.execute<string>(
+      "return document.querySelector('.prompt-footer > span').textContent",
+    );
+    const document = await pageDocument(
+      pid,
+      (doc) => findAll(doc, (n) => n.name === t("yourProjects")).length > 0,
+      "the project navigation",
+    );
+    writeFileSync(join(artifacts, "workspace-tree.txt"), outline(document));
+    for (const label of [t("signedIn"), t("projects"), counter]) {
+      const spoken = findAll(document, (n) => sameText(n.name, label) || sameText(n.text, label));
+      expect(spoken.length, `"${label}" on its own`).toBeGreaterThan(0);
+    }
+  });
+
   test("names the photo field after its label", async () => {
     const d = host.driver;
     await d.execute(`
