@@ -502,3 +502,39 @@ describe("a fixture project list", () => {
     expect(await app.page.locator(".permission-list").count()).toBe(1);
   });
 });
+
+describe("a project list longer than the window", () => {
+  const projects = Array.from({ length: 60 }, (_, i) => ({ id: 100 + i, projectName: `Filiale ${i + 1}` }));
+  let app: AppPage;
+  beforeAll(async () => {
+    const list = new ProjectList();
+    list.next = { status: 200, body: { projects } };
+    app = await signedIn({ list });
+    await app.page.locator(".project-nav-item").nth(59).waitFor({ state: "attached" });
+  });
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  it("scrolls inside the sidebar, which keeps its footer in the window, and the last project can be chosen", async () => {
+    const { page } = app;
+    const footerBottom = await page.locator(".sidebar-footer").evaluate((e) => e.getBoundingClientRect().bottom);
+    expect(footerBottom).toBeLessThanOrEqual(await page.evaluate(() => innerHeight));
+    const nav = await page
+      .locator(".project-nav")
+      .evaluate((e) => ({ scrolls: e.scrollHeight > e.clientHeight, overflowY: getComputedStyle(e).overflowY }));
+    expect(nav).toEqual({ scrolls: true, overflowY: "auto" });
+
+    await page.locator(".project-nav-item").nth(59).click();
+    await expect.poll(() => page.locator(".workspace-header h1").textContent()).toBe("Filiale 60");
+    // Choosing it scrolled the list, not the page, and the list's label stayed on top of it.
+    expect(await page.evaluate(() => scrollY)).toBe(0);
+    expect(
+      await page.locator(".nav-label").evaluate((label) => {
+        const box = label.getBoundingClientRect();
+        return document.elementFromPoint(box.left + 12, box.top + box.height / 2) === label;
+      }),
+    ).toBe(true);
+    await app.screenshot("workspace-long-project-list-1320x840");
+  });
+});
