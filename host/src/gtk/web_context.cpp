@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "gtk/test_hooks.h"
+
 namespace rirozu::gtk {
 
 GlibPtr<WebKitWebContext> makePersistentSandboxedContext(std::string_view identifier) {
@@ -14,6 +16,7 @@ GlibPtr<WebKitWebContext> makePersistentSandboxedContext(std::string_view identi
   GlibPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   // WebKit2GTK 4.1 runs its web process unconfined unless asked; it must be asked before the first view.
   webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  loadTestWebExtensions(context.get());
   return context;
 }
 
