@@ -110,21 +110,30 @@ async function draftPolls(): Promise<number> {
 let collectionsSeen = 0;
 let collectionsAsked = 0;
 
-const occurrences = (text: string, word: string) => text.split(word).length - 1;
+/** Where the `n`-th `word` in `text` ends, or -1. */
+function endOfOccurrence(text: string, word: string, n: number): number {
+  let at = -word.length;
+  for (let i = 0; i < n; i++) {
+    at = text.indexOf(word, at + word.length);
+    if (at < 0) return -1;
+  }
+  return at + word.length;
+}
 
-/** Asks the web process for a full collection and returns JSC's reading of the page's heap after it. */
+/**
+ * Asks the web process for a full collection and returns JSC's reading of the page's heap after it. The
+ * extension reports it done on standard error, where JSC logs, so the log up to that line ends with it
+ * (a full collection JSC ran by itself earlier, in the middle of the minute's work, is not taken for it).
+ */
 async function collectGarbage(pid: number) {
   collectionsAsked++;
   process.kill(pid, "SIGUSR1");
-  await waitFor(
-    "the full collection asked for",
-    () =>
-      occurrences(host.group.stdout, "garbage-collected") >= collectionsAsked &&
-      heapSince(host.group.stderr, collectionsSeen).fullCollections > 0,
-    20_000,
-    100,
-  );
-  const heap = heapSince(host.group.stderr, collectionsSeen);
+  const logUpToIt = () => {
+    const end = endOfOccurrence(host.group.stderr, "garbage-collected", collectionsAsked);
+    return end < 0 ? null : host.group.stderr.slice(0, end);
+  };
+  await waitFor("the full collection asked for", () => logUpToIt() !== null, 20_000, 100);
+  const heap = heapSince(logUpToIt()!, collectionsSeen);
   collectionsSeen = heap.next;
   return heap;
 }
@@ -132,8 +141,13 @@ async function collectGarbage(pid: number) {
 async function sample(minute: number, startedAt: number): Promise<Sample> {
   const pid = host.hostPid();
   const counts = await d().execute<{ nodes: number; listeners: number }>(READ_PAGE_COUNTS);
-  // Memory is read after the collection, so every minute is read in the same state: no JavaScript garbage.
-  const heap = await collectGarbage(pid);
+  // Memory is read after the collections, so every minute is read in the same state: no JavaScript garbage.
+  // Of two collections a second apart the smaller reading is the live heap: now and then one of them also
+  // counts some 600 KiB of memory held outside the heap's objects by work in flight, gone a minute later.
+  const first = await collectGarbage(pid);
+  await sleep(1000);
+  const second = await collectGarbage(pid);
+  const heap = first.fullKiB <= second.fullKiB ? first : second;
   const byProcess = (field: string) => pssKiBByName(pid, "host", field);
   const anon = byProcess("Pss_Anon");
   const shmem = byProcess("Pss_Shmem");
@@ -148,7 +162,7 @@ async function sample(minute: number, startedAt: number): Promise<Sample> {
     webOwnMiB: own("WebKitWebProces"),
     networkOwnMiB: own("WebKitNetworkPr"),
     heapKiB: heap.fullKiB,
-    collections: heap.collections,
+    collections: first.collections + second.collections,
     nodes: counts.nodes,
     listeners: counts.listeners,
     polls: await draftPolls(),

@@ -1,7 +1,8 @@
 // A web-process extension loaded only by test builds, on request (see test_hooks.h): on the message
 // "collect-garbage" it runs a full, synchronous JavaScript collection in the page's VM and then
-// prints "garbage-collected" on standard output, so a measurement reads the live heap and not
-// whatever garbage happens to be uncollected. WebKit2GTK 4.1 gives the UI process no such call.
+// prints "garbage-collected" on standard error, after JSC's own log of that collection (JSC_logGC),
+// so a measurement reads the live heap and not whatever garbage happens to be uncollected.
+// WebKit2GTK 4.1 gives the UI process no such call.
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstdio>
@@ -25,8 +26,7 @@ gboolean onMessage(WebKitWebExtension* extension, WebKitUserMessage* message, gp
   JSSynchronousGarbageCollectForDebugging(
       webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page)));
   G_GNUC_END_IGNORE_DEPRECATIONS
-  std::printf("garbage-collected\n");
-  std::fflush(stdout);
+  std::fputs("garbage-collected\n", stderr);
   return TRUE;
 }
 

@@ -21,9 +21,9 @@ export interface Sample {
   uiOwnMiB: number;
   webOwnMiB: number;
   networkOwnMiB: number;
-  /** JSC's heap after the full collection asked for at the end of the minute (see gc-log.ts). */
+  /** JSC's heap after the full collections asked for at the end of the minute, the smaller reading (see gc-log.ts). */
   heapKiB: number;
-  /** JSC collections in the page's VM during the minute, that one included. */
+  /** JSC collections in the page's VM during the minute, those included. */
   collections: number;
   nodes: number;
   listeners: number;
@@ -146,8 +146,9 @@ function section(samples: Sample[], verdicts: Verdict[], warm: number, limit: nu
       "program using GTK and WebKit on the machine, so their share moves with what else runs; a leak shows in the own part.",
     "- JS heap: WebKit gives a page no heap figure (`performance.memory` is Chromium's). With `JSC_logGC=1` JavaScriptCore prints each " +
       "collection. WebKit2GTK 4.1 gives the UI process no call that collects, so the test build loads a small web-process extension " +
-      "which, when the host gets SIGUSR1, runs a full synchronous collection in the page's VM; the figure is the heap after it (the " +
-      "live objects). The memory is read after that collection, so every minute is read without JavaScript garbage.",
+      "which, when the host gets SIGUSR1, runs a full synchronous collection in the page's VM. Two are asked for a second apart and " +
+      "the figure is the smaller heap after them (the live objects; now and then one reading also counts some 600 KiB held outside " +
+      "the heap's objects by work in flight). The memory is read after them, so every minute is read without JavaScript garbage.",
     "- DOM nodes: every node of the document (a TreeWalker over all node kinds).",
     "- Listeners: registrations still in force on live targets in the document or on window/document, counted by a wrapper of " +
       "`addEventListener`/`removeEventListener` placed in the page before sign-in (so the workspace's are all seen).",
