@@ -4,12 +4,20 @@
 // memory of all the host's processes and the page's heap, nodes and listeners are sampled; after the
 // first minutes none of them may grow by more than 5 % (total PSS is shown, but its library pages are
 // shared with whatever else runs on the machine, so the processes' own part is what is held to it).
+import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { pssKiBByName, sleep, startAutomatedHost, waitFor, type AutomatedHost } from "../support/host-kit";
+import {
+  hostExecutable,
+  pssKiBByName,
+  sleep,
+  startAutomatedHost,
+  waitFor,
+  type AutomatedHost,
+} from "../support/host-kit";
 import { startLocalService, type LocalService } from "../support/local-service";
 import { writeCurve, type Sample } from "./working-day/curve";
 import { heapSince } from "./working-day/gc-log";
-import { INSTALL_LISTENER_TRACKER, PROVOKE_COLLECTION, READ_PAGE_COUNTS } from "./working-day/page-probe";
+import { INSTALL_LISTENER_TRACKER, READ_PAGE_COUNTS } from "./working-day/page-probe";
 
 const MINUTES = Number(process.env.SOAK_MINUTES ?? 30);
 // Caches, pools and the engine's lazily built state settle in the first minutes; growth counts after.
@@ -32,8 +40,14 @@ beforeAll(async () => {
     control: true,
     draftStepMs: PREVIEW_STEP_MS,
   });
-  // JSC reports its heap after each collection on standard error; the page has no other heap figure.
-  host = await startAutomatedHost({ browserMode: "approve", env: { JSC_logGC: "1" } });
+  // JSC reports its heap after each collection on standard error; the page has no other heap figure. The test
+  // build's web-process extension runs a full collection when the host gets SIGUSR1.
+  host = await startAutomatedHost({
+    browserMode: "approve",
+    env: { JSC_logGC: "1", RIROZU_TEST_WEB_EXTENSIONS: join(dirname(hostExecutable()), "test-web-extensions") },
+    // SOAK_HOST_LOG keeps what the host and its processes printed (the collections among it) for a closer look.
+    log: process.env.SOAK_HOST_LOG,
+  });
 });
 
 afterAll(async () => {
@@ -94,35 +108,61 @@ async function draftPolls(): Promise<number> {
 }
 
 let collectionsSeen = 0;
-let lastFullHeapKiB = NaN;
+let collectionsAsked = 0;
+
+/** Where the `n`-th `word` in `text` ends, or -1. */
+function endOfOccurrence(text: string, word: string, n: number): number {
+  let at = -word.length;
+  for (let i = 0; i < n; i++) {
+    at = text.indexOf(word, at + word.length);
+    if (at < 0) return -1;
+  }
+  return at + word.length;
+}
+
+/**
+ * Asks the web process for a full collection and returns JSC's reading of the page's heap after it. The
+ * extension reports it done on standard error, where JSC logs, so the log up to that line ends with it
+ * (a full collection JSC ran by itself earlier, in the middle of the minute's work, is not taken for it).
+ */
+async function collectGarbage(pid: number) {
+  collectionsAsked++;
+  process.kill(pid, "SIGUSR1");
+  const logUpToIt = () => {
+    const end = endOfOccurrence(host.group.stderr, "garbage-collected", collectionsAsked);
+    return end < 0 ? null : host.group.stderr.slice(0, end);
+  };
+  await waitFor("the full collection asked for", () => logUpToIt() !== null, 20_000, 100);
+  const heap = heapSince(logUpToIt()!, collectionsSeen);
+  collectionsSeen = heap.next;
+  return heap;
+}
 
 async function sample(minute: number, startedAt: number): Promise<Sample> {
   const pid = host.hostPid();
-  const total = (field: string) => Object.values(pssKiBByName(pid, "host", field)).reduce((a, b) => a + b, 0) / 1024;
-  const byProcess = pssKiBByName(pid, "host");
   const counts = await d().execute<{ nodes: number; listeners: number }>(READ_PAGE_COUNTS);
-  // After the memory readings, so the provoked garbage is not in them.
-  await d().execute(PROVOKE_COLLECTION);
-  await waitFor(
-    "a collection in the page",
-    () => heapSince(host.group.stderr, collectionsSeen).collections > 0,
-    20_000,
-    200,
-  );
+  // Memory is read after the collections, so every minute is read in the same state: no JavaScript garbage.
+  // Of two collections a second apart the smaller reading is the live heap: now and then one of them also
+  // counts some 600 KiB of memory held outside the heap's objects by work in flight, gone a minute later.
+  const first = await collectGarbage(pid);
   await sleep(1000);
-  const heap = heapSince(host.group.stderr, collectionsSeen);
-  collectionsSeen = heap.next;
-  if (Number.isFinite(heap.fullKiB)) lastFullHeapKiB = heap.fullKiB;
+  const second = await collectGarbage(pid);
+  const heap = first.fullKiB <= second.fullKiB ? first : second;
+  const byProcess = (field: string) => pssKiBByName(pid, "host", field);
+  const anon = byProcess("Pss_Anon");
+  const shmem = byProcess("Pss_Shmem");
+  const own = (name: string) => ((anon[name] ?? 0) + (shmem[name] ?? 0)) / 1024;
+  const sum = (sizes: Record<string, number>) => Object.values(sizes).reduce((a, b) => a + b, 0) / 1024;
   return {
     minute,
     at: Math.round((Date.now() - startedAt) / 1000),
-    pssMiB: total("Pss"),
-    ownMiB: total("Pss_Anon") + total("Pss_Shmem"),
-    uiMiB: (byProcess.host ?? 0) / 1024,
-    webMiB: (byProcess.WebKitWebProces ?? 0) / 1024,
-    heapKiB: lastFullHeapKiB,
-    heapFull: heap.fullCollections > 0,
-    collections: heap.collections,
+    pssMiB: sum(byProcess("Pss")),
+    ownMiB: sum(anon) + sum(shmem),
+    uiOwnMiB: own("host"),
+    webOwnMiB: own("WebKitWebProces"),
+    networkOwnMiB: own("WebKitNetworkPr"),
+    heapKiB: heap.fullKiB,
+    collections: first.collections + second.collections,
     nodes: counts.nodes,
     listeners: counts.listeners,
     polls: await draftPolls(),

@@ -1,6 +1,9 @@
 #include "gtk/test_hooks.h"
 
+#include <glib-unix.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +140,21 @@ void markFirstLoad(WebKitWebView* view) {
                    &loadMarkTag);
 }
 
+void loadTestWebExtensions(WebKitWebContext* context) {
+  const char* folder = std::getenv("RIROZU_TEST_WEB_EXTENSIONS");
+  if (!folder) return;
+  webkit_web_context_set_web_extensions_directory(context, folder);
+  webkit_web_context_add_path_to_sandbox(context, folder, TRUE);
+  g_unix_signal_add_full(
+      G_PRIORITY_DEFAULT, SIGUSR1,
+      +[](gpointer data) -> gboolean {
+        webkit_web_context_send_message_to_all_extensions(WEBKIT_WEB_CONTEXT(data),
+                                                          webkit_user_message_new("collect-garbage", nullptr));
+        return G_SOURCE_CONTINUE;
+      },
+      g_object_ref(context), g_object_unref);
+}
+
 std::optional<std::string> testForeignOrigin() {
   const char* origin = std::getenv("RIROZU_TEST_FOREIGN_ORIGIN");
   return origin ? std::optional<std::string>(origin) : std::nullopt;
@@ -149,6 +167,7 @@ std::optional<std::string> testForeignOrigin() { return std::nullopt; }
 void markFirstLoad(WebKitWebView*) {}
 void markPhaseOnce(const char*) {}
 void enableAutomation(WebKitWebContext*, Host&) {}
+void loadTestWebExtensions(WebKitWebContext*) {}
 
 #endif
 

@@ -39,6 +39,11 @@ void markPhaseOnce(const char* name);
 // what such a page can reach (test builds only; none otherwise).
 std::optional<std::string> testForeignOrigin();
 
+// With RIROZU_TEST_WEB_EXTENSIONS naming a folder, the web process loads the extensions in it, and SIGUSR1 sends
+// them "collect-garbage", so a measurement can ask for a full JavaScript collection (test builds only; no-op
+// otherwise). Call it before the first web view.
+void loadTestWebExtensions(WebKitWebContext* context);
+
 // Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise).
 void enableAutomation(WebKitWebContext* context, Host& host);
 

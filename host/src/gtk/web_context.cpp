@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "gtk/test_hooks.h"
+
 namespace rirozu::gtk {
 
 GlibPtr<WebKitWebContext> makePersistentSandboxedContext(std::string_view identifier) {
@@ -14,6 +16,10 @@ GlibPtr<WebKitWebContext> makePersistentSandboxedContext(std::string_view identi
   GlibPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   // WebKit2GTK 4.1 runs its web process unconfined unless asked; it must be asked before the first view.
   webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  // One page from our own scheme and no navigation: the memory and back-forward caches of a browser only hold
+  // what will never be asked for again.
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  loadTestWebExtensions(context.get());
   return context;
 }
 

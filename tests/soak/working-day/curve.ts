@@ -10,20 +10,20 @@ export interface Sample {
   minute: number;
   /** Seconds since the first minute began. */
   at: number;
-  /** Total PSS of the host's process tree, and of its UI and web processes. */
+  /** Total PSS of the host's process tree. */
   pssMiB: number;
   /**
    * The part of it that is the processes' own (anonymous and shared-memory pages): unlike the
    * library pages, whose share depends on what else runs on the machine, it grows only with them.
    */
   ownMiB: number;
-  uiMiB: number;
-  webMiB: number;
-  /** JSC's heap after its latest full collection so far in the web process (see gc-log.ts). */
+  /** The own part of the UI process (the host itself), of WebKit's web process and of its network process. */
+  uiOwnMiB: number;
+  webOwnMiB: number;
+  networkOwnMiB: number;
+  /** JSC's heap after the full collections asked for at the end of the minute, the smaller reading (see gc-log.ts). */
   heapKiB: number;
-  /** Whether that full collection ran in this minute (else the figure is carried from an earlier one). */
-  heapFull: boolean;
-  /** JSC collections in the page's VM during the minute. */
+  /** JSC collections in the page's VM during the minute, those included. */
   collections: number;
   nodes: number;
   listeners: number;
@@ -33,7 +33,10 @@ export interface Sample {
 
 export interface Verdict {
   figure: string;
-  /** False for total PSS: its library part is shared with whatever else runs on the machine. */
+  /**
+   * False for total PSS (its library part is shared with whatever else runs on the machine) and for the
+   * processes' shares of the own memory, which show where it grows; their sum is held to the limit.
+   */
   asserted: boolean;
   before: number;
   after: number;
@@ -61,6 +64,9 @@ export function growthVerdicts(samples: Sample[], warm: number, limit: number): 
   const figures: [string, (s: Sample) => number, boolean][] = [
     ["total PSS (MiB)", (s) => s.pssMiB, false],
     ["own memory: anonymous + shared-memory PSS (MiB)", (s) => s.ownMiB, true],
+    ["of it the web process (MiB)", (s) => s.webOwnMiB, false],
+    ["of it the UI process (MiB)", (s) => s.uiOwnMiB, false],
+    ["of it the network process (MiB)", (s) => s.networkOwnMiB, false],
     ["JS heap after collection (KiB)", (s) => s.heapKiB, true],
     ["DOM nodes", (s) => s.nodes, true],
     ["event listeners", (s) => s.listeners, true],
@@ -87,8 +93,9 @@ function plot(samples: Sample[]): void {
             s.minute,
             s.pssMiB,
             s.ownMiB,
-            s.webMiB,
-            s.uiMiB,
+            s.webOwnMiB,
+            s.uiOwnMiB,
+            s.networkOwnMiB,
             Number.isFinite(s.heapKiB) ? s.heapKiB : "NaN",
             s.nodes,
             s.listeners,
@@ -107,13 +114,13 @@ function plot(samples: Sample[]): void {
       `set format x "%.0f"`,
       `set ylabel "MiB"`,
       `set yrange [0:*]`,
-      `plot "${data}" using 1:2 with linespoints title "total PSS", "" using 1:3 with linespoints title "own (anon + shmem)", "" using 1:4 with linespoints title "web process", "" using 1:5 with linespoints title "UI process"`,
+      `plot "${data}" using 1:2 with linespoints title "total PSS", "" using 1:3 with linespoints title "own (anon + shmem)", "" using 1:4 with linespoints title "web own", "" using 1:5 with linespoints title "UI own", "" using 1:6 with linespoints title "network own"`,
       `set xlabel "minute"`,
       `set ylabel "count"`,
       `set y2label "JS heap KiB"`,
       `set y2range [0:*]`,
       `set y2tics`,
-      `plot "${data}" using 1:7 with linespoints title "DOM nodes", "" using 1:8 with linespoints title "listeners", "" using 1:6 axes x1y2 with linespoints title "JS heap (right)"`,
+      `plot "${data}" using 1:8 with linespoints title "DOM nodes", "" using 1:9 with linespoints title "listeners", "" using 1:7 axes x1y2 with linespoints title "JS heap (right)"`,
       `unset multiplot`,
     ].join("\n");
     execFileSync("gnuplot", { input: script });
@@ -138,21 +145,21 @@ function section(samples: Sample[], verdicts: Verdict[], warm: number, limit: nu
       '"Own" is its anonymous and shared-memory part (`Pss_Anon` + `Pss_Shmem`): the library pages in the rest are shared with every other ' +
       "program using GTK and WebKit on the machine, so their share moves with what else runs; a leak shows in the own part.",
     "- JS heap: WebKit gives a page no heap figure (`performance.memory` is Chromium's). With `JSC_logGC=1` JavaScriptCore prints each " +
-      "collection. WebKit2GTK 4.1 offers no way to ask for one and the page allocates too little for JSC to collect often, so after the " +
-      "memory readings 48 MiB of short-lived arrays are allocated in the page. The figure is the heap after the latest full collection " +
-      "(the live objects; after an eden collection the old generation's garbage would still count); where no full collection ran in a " +
-      'minute, the last one\'s figure is carried (marked "carried").',
+      "collection. WebKit2GTK 4.1 gives the UI process no call that collects, so the test build loads a small web-process extension " +
+      "which, when the host gets SIGUSR1, runs a full synchronous collection in the page's VM. Two are asked for a second apart and " +
+      "the figure is the smaller heap after them (the live objects; now and then one reading also counts some 600 KiB held outside " +
+      "the heap's objects by work in flight). The memory is read after them, so every minute is read without JavaScript garbage.",
     "- DOM nodes: every node of the document (a TreeWalker over all node kinds).",
     "- Listeners: registrations still in force on live targets in the document or on window/document, counted by a wrapper of " +
       "`addEventListener`/`removeEventListener` placed in the page before sign-in (so the workspace's are all seen).",
     "",
     `![PSS, heap, nodes and listeners per minute](soak.png)`,
     "",
-    "| minute | draft polls | total PSS MiB | own MiB | web process MiB | UI process MiB | collections | JS heap KiB | DOM nodes | listeners |",
-    "|---|---|---|---|---|---|---|---|---|---|",
+    "| minute | draft polls | total PSS MiB | own MiB | own: web process | own: UI process | own: network process | collections | JS heap KiB | DOM nodes | listeners |",
+    "|---|---|---|---|---|---|---|---|---|---|---|",
     ...samples.map(
       (s) =>
-        `| ${s.minute} | ${s.polls} | ${f1(s.pssMiB)} | ${f1(s.ownMiB)} | ${f1(s.webMiB)} | ${f1(s.uiMiB)} | ${s.collections} | ${Number.isFinite(s.heapKiB) ? `${s.heapKiB}${s.heapFull ? "" : " carried"}` : "n/a"} | ${s.nodes} | ${s.listeners} |`,
+        `| ${s.minute} | ${s.polls} | ${f1(s.pssMiB)} | ${f1(s.ownMiB)} | ${f1(s.webOwnMiB)} | ${f1(s.uiOwnMiB)} | ${f1(s.networkOwnMiB)} | ${s.collections} | ${Number.isFinite(s.heapKiB) ? s.heapKiB : "n/a"} | ${s.nodes} | ${s.listeners} |`,
     ),
     "",
     `Growth from the end of minute ${warm} (median of the three samples up to it) to the end (median of the last three); limit +${Math.round((limit - 1) * 100)} %:`,

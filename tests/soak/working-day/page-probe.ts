@@ -55,13 +55,3 @@ const walker = document.createTreeWalker(document, NodeFilter.SHOW_ALL);
 let nodes = 1;
 while (walker.nextNode()) nodes++;
 return { nodes, listeners: window.__listenerTracker ? window.__listenerTracker.live() : -1 };`;
-
-/**
- * WebKit2GTK 4.1 gives the embedder no way to ask for a collection, and this page allocates so
- * little that JSC seldom collects by itself; 48 MiB of short-lived arrays make it collect now, and
- * the heap JSC then reports is the page's live objects (plus old garbage until a full collection).
- */
-export const PROVOKE_COLLECTION = `
-let sink = 0;
-for (let i = 0; i < 3072; i++) sink += new Array(2048).fill(i).length;
-return sink;`;
