@@ -4,6 +4,9 @@
 // memory of all the host's processes and the page's heap, nodes and listeners are sampled; after the
 // first minutes none of them may grow by more than 5 % (total PSS is shown, but its library pages are
 // shared with whatever else runs on the machine, so the processes' own part is what is held to it).
+// SOAK_VARIANT keeps only part of the day, to tell which activity a growth comes from: "polling" (the pending
+// draft, no per-minute work), "actions" (the per-minute work, nothing pending between minutes) or "idle"
+// (signed in, only the samples); these print their samples and verdicts but leave the curve files alone.
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import {
@@ -15,7 +18,7 @@ import {
   type AutomatedHost,
 } from "../support/host-kit";
 import { startLocalService, type LocalService } from "../support/local-service";
-import { writeCurve, type Sample } from "./working-day/curve";
+import { growthVerdicts, writeCurve, type Sample } from "./working-day/curve";
 import { heapSince } from "./working-day/gc-log";
 import { INSTALL_LISTENER_TRACKER, READ_PAGE_COUNTS } from "./working-day/page-probe";
 
@@ -24,6 +27,10 @@ const MINUTES = Number(process.env.SOAK_MINUTES ?? 30);
 const WARM_MINUTES = Math.min(5, Math.max(1, MINUTES - 2));
 const GROWTH_LIMIT = 1.05;
 const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
+const VARIANT = process.env.SOAK_VARIANT ?? "day";
+if (!["day", "polling", "actions", "idle"].includes(VARIANT)) throw new Error(`unknown SOAK_VARIANT ${VARIANT}`);
+const POLLING = VARIANT === "day" || VARIANT === "polling";
+const ACTIONS = VARIANT === "day" || VARIANT === "actions";
 
 // Weinstube keeps a contact draft pending; Trattoria gets the previews that are published.
 const POLLING_PROJECT = { name: "Weinstube am Markt", area: "contact_info:update" };
@@ -170,21 +177,23 @@ async function sample(minute: number, startedAt: number): Promise<Sample> {
 }
 
 test(
-  `a working day of ${MINUTES} minutes: memory, heap, nodes and listeners grow ≤ 5 % after minute ${WARM_MINUTES}`,
+  `a working day (${VARIANT}) of ${MINUTES} minutes: memory, heap, nodes and listeners grow ≤ 5 % after minute ${WARM_MINUTES}`,
   async () => {
     await d().waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
     // Before sign-in, so every listener of the workspace is seen.
     await d().execute(INSTALL_LISTENER_TRACKER);
     await d().click(".sign-in-button");
     await d().waitFor("document.querySelectorAll('.project-nav-item').length > 0", 30_000, "the workspace");
-    await leaveDraftPending(0);
+    if (POLLING) await leaveDraftPending(0);
     await service.clearRequests();
 
     const startedAt = Date.now();
     const samples: Sample[] = [];
     for (let minute = 1; minute <= MINUTES; minute++) {
-      await previewAndPublish(minute);
-      await leaveDraftPending(minute);
+      if (ACTIONS) await previewAndPublish(minute);
+      if (ACTIONS && POLLING) await leaveDraftPending(minute);
+      // Without a draft left pending the minute still switches away and back, as the day does.
+      else if (ACTIONS) await selectProject(POLLING_PROJECT.name);
       const due = startedAt + minute * 60_000;
       // The work of a minute must fit in it, or the figures would not be per minute.
       expect(Date.now()).toBeLessThan(due);
@@ -193,9 +202,14 @@ test(
       console.log(JSON.stringify(samples.at(-1)));
     }
 
-    const verdicts = writeCurve(samples, WARM_MINUTES, GROWTH_LIMIT).filter((v) => v.asserted);
+    const all =
+      VARIANT === "day"
+        ? writeCurve(samples, WARM_MINUTES, GROWTH_LIMIT)
+        : growthVerdicts(samples, WARM_MINUTES, GROWTH_LIMIT);
+    console.log(JSON.stringify(all));
+    const verdicts = all.filter((v) => v.asserted);
     // The pending draft was polled all along (one poll per 1.8 s, less the minute's own work).
-    for (const s of samples) expect(s.polls, `polls in minute ${s.minute}`).toBeGreaterThan(15);
+    if (POLLING) for (const s of samples) expect(s.polls, `polls in minute ${s.minute}`).toBeGreaterThan(15);
     expect(verdicts).toEqual(verdicts.map((v) => ({ ...v, ok: true })));
   },
   (MINUTES + 10) * 60_000,
