@@ -56,7 +56,7 @@ fuzz: deps
 # 10,000 bridge round trips, 10,000 asset requests, 1,000 URL deliveries; a working day of
 # SOAK_MINUTES (default 30) signed in, whose curve goes to bench/results.md and bench/soak.png;
 # then 200 clients for 60 s. SOAK_BUILD names a build folder with test hooks (default: the test build).
-# SOAK_VARIANT=polling|actions|idle keeps only part of the working day, to find what a growth comes from.
+# SOAK_VARIANT=polling|polling-still|actions|idle keeps only part of the working day, to find what a growth comes from.
 SOAK_BUILD ?= build
 SOAK_MINUTES ?= 30
 SOAK_VARIANT ?= day

@@ -5,7 +5,7 @@
 // first minutes none of them may grow by more than 5 % (total PSS is shown, but its library pages are
 // shared with whatever else runs on the machine, so the processes' own part is what is held to it).
 // SOAK_VARIANT keeps only part of the day, to tell which activity a growth comes from: "polling" (the pending
-// draft, no per-minute work), "actions" (the per-minute work, nothing pending between minutes) or "idle"
+// draft, no per-minute work; "polling-still" with its spinner stopped), "actions" (the per-minute work, nothing pending between minutes) or "idle"
 // (signed in, only the samples); these print their samples and verdicts but leave the curve files alone.
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
@@ -28,8 +28,9 @@ const WARM_MINUTES = Math.min(5, Math.max(1, MINUTES - 2));
 const GROWTH_LIMIT = 1.05;
 const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const VARIANT = process.env.SOAK_VARIANT ?? "day";
-if (!["day", "polling", "actions", "idle"].includes(VARIANT)) throw new Error(`unknown SOAK_VARIANT ${VARIANT}`);
-const POLLING = VARIANT === "day" || VARIANT === "polling";
+if (!["day", "polling", "polling-still", "actions", "idle"].includes(VARIANT))
+  throw new Error(`unknown SOAK_VARIANT ${VARIANT}`);
+const POLLING = VARIANT === "day" || VARIANT.startsWith("polling");
 const ACTIONS = VARIANT === "day" || VARIANT === "actions";
 
 // Weinstube keeps a contact draft pending; Trattoria gets the previews that are published.
@@ -185,6 +186,13 @@ test(
     await d().click(".sign-in-button");
     await d().waitFor("document.querySelectorAll('.project-nav-item').length > 0", 30_000, "the workspace");
     if (POLLING) await leaveDraftPending(0);
+    // The pending draft's spinner repaints all the time; "polling-still" stops it to tell repaints from requests.
+    if (VARIANT === "polling-still")
+      await d().execute(
+        `const style = document.createElement("style");
+         style.textContent = ".spin { animation: none !important; }";
+         document.head.append(style);`,
+      );
     await service.clearRequests();
 
     const startedAt = Date.now();
