@@ -4,9 +4,10 @@
 // memory of all the host's processes and the page's heap, nodes and listeners are sampled; after the
 // first minutes none of them may grow by more than 5 % (total PSS is shown, but its library pages are
 // shared with whatever else runs on the machine, so the processes' own part is what is held to it).
-// SOAK_VARIANT keeps only part of the day, to tell which activity a growth comes from: "polling" (the pending
-// draft, no per-minute work; "polling-still" with its spinner stopped), "actions" (the per-minute work, nothing pending between minutes) or "idle"
-// (signed in, only the samples); these print their samples and verdicts but leave the curve files alone.
+// SOAK_VARIANT keeps only part of the day, to tell which activity a growth comes from: "polling" (the
+// pending draft, no per-minute work; "polling-still" with its spinner stopped), "actions" (the per-minute
+// work, nothing pending between minutes) or "idle" (signed in, only the samples); these print their samples
+// and verdicts but leave the curve files alone.
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import {
