@@ -47,7 +47,8 @@ export async function rendering(h: Harness): Promise<void> {
 
     const switches: number[] = [];
     for (let i = 0; i < RUNS; i++) {
-      const n = 100 + i * 97;
+      // Projects from the 100th on, spread over the list, whatever the number of runs.
+      const n = 100 + ((i * 97) % 400);
       switches.push(
         await measure(
           `document.querySelectorAll(".project-nav-item")[${n - 1}].click()`,
