@@ -10,17 +10,10 @@
 #include <string.h>
 #include <webkit2/webkit2.h>
 
+#include "gtk/page_timing_script.h"
+
 static const char* dist;
 static gboolean documentViewer, noAcceleration, firstRequestSeen;
-
-// Waits for the first contentful paint, then reports it with DOMContentLoaded on the page's clock.
-static const char pageTiming[] =
-    "const find = () => performance.getEntriesByName('first-contentful-paint')[0];"
-    "const paint = find() || await new Promise((resolve) => new PerformanceObserver((list, observer) => {"
-    "  if (find()) { observer.disconnect(); resolve(find()); } }).observe({ type: 'paint' }));"
-    "const nav = performance.getEntriesByType('navigation')[0];"
-    "return JSON.stringify({ origin: performance.timeOrigin, dcl: nav.domContentLoadedEventStart, fcp: paint.startTime "
-    "});";
 
 static void mark(const char* phase) {
   printf("phase %s %" G_GINT64_FORMAT "\n", phase, g_get_real_time());
@@ -68,7 +61,8 @@ static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer unu
   mark("load-finished");
   printf("load-finished\n");
   fflush(stdout);
-  webkit_web_view_call_async_javascript_function(view, pageTiming, -1, NULL, NULL, NULL, NULL, pageTimingReady, NULL);
+  webkit_web_view_call_async_javascript_function(view, kPageTimingScript, -1, NULL, NULL, NULL, NULL, pageTimingReady,
+                                                 NULL);
 }
 
 static gboolean mapped(GtkWidget* window, GdkEvent* event, gpointer unused) {

@@ -1,5 +1,7 @@
 #include "gtk/test_hooks.h"
 
+#include "gtk/page_timing_script.h"
+
 #include <glib-unix.h>
 
 #include <algorithm>
@@ -95,18 +97,9 @@ void evaluateAndPrint(WebKitWebView* view, const char* script) {
       nullptr);
 }
 
-// Waits for the first contentful paint, then reports it with DOMContentLoaded on the page's clock.
-constexpr char kPageTiming[] =
-    "const find = () => performance.getEntriesByName('first-contentful-paint')[0];"
-    "const paint = find() || await new Promise((resolve) => new PerformanceObserver((list, observer) => {"
-    "  if (find()) { observer.disconnect(); resolve(find()); } }).observe({ type: 'paint' }));"
-    "const nav = performance.getEntriesByType('navigation')[0];"
-    "return JSON.stringify({ origin: performance.timeOrigin, dcl: nav.domContentLoadedEventStart, fcp: paint.startTime "
-    "});";
-
 void printPageTiming(WebKitWebView* view) {
   webkit_web_view_call_async_javascript_function(
-      view, kPageTiming, -1, nullptr, nullptr, nullptr, nullptr,
+      view, kPageTimingScript, -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer) {
         const GlibPtr<JSCValue> value(
             webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
