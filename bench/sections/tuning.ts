@@ -2,6 +2,8 @@
 // toolkit or the engine sets up runs on Mesa's software rasteriser (llvmpipe, with LLVM). The bare
 // program is started with each setting side by side in the same rounds; for each, the PSS of the
 // whole tree and the part of it that is Mesa's and LLVM's library pages in the UI and web processes.
+// GDK's GLX probe runs only in the first GTK program on an X server (it leaves its findings on the root
+// window), so after the first round GDK_GL=disable shows no difference here.
 import { existsSync } from "node:fs";
 import { descendants, mappedPssKiB, pssMiB, sleep } from "../../tests/support/host-kit";
 import { BASELINE, DIST, HOST, RUNS } from "../config";
@@ -29,6 +31,12 @@ export async function tuning(): Promise<void> {
       BASELINE,
       [DIST, "no-acceleration"],
       { ...shm, GDK_GL: "disable" },
+    ],
+    [
+      "bare program, `WEBKIT_DISABLE_DMABUF_RENDERER=1` + `GDK_GL=disable` + `WEBKIT_WEB_RENDER_DEVICE_FILE` naming no device (the host's settings)",
+      BASELINE,
+      [DIST],
+      { ...shm, GDK_GL: "disable", WEBKIT_WEB_RENDER_DEVICE_FILE: "/dev/dri/no-render-node" },
     ],
     ["host (its own choice for this machine)", HOST, [], { WEBKIT_DISABLE_DMABUF_RENDERER: undefined }],
   ];

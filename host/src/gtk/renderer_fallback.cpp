@@ -22,17 +22,27 @@ struct Override {
 };
 // Written once before GTK, WebKit and the start-up thread run, read afterwards (the only thread before then is
 // GDBus's worker, when the launcher asked the bus for a running instance, and it does not read the environment).
-Override overrides[] = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+// A device path that never exists: WebKit then takes it as the render device it would otherwise look up.
+constexpr const char* kNoRenderDevice = "/dev/dri/no-render-node";
+Override overrides[] = {
+    {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+    {"WEBKIT_WEB_RENDER_DEVICE_FILE", kNoRenderDevice},
+    {"GDK_GL", "disable"},
+};
 
 }  // namespace
 
 // WebKit's DMA-BUF renderer needs a DRM render node; without one (no GPU, virtual displays) the web view stays
 // blank, so WebKit is sent down its shared-memory path, which also draws the page without a software GL
-// rasteriser (measured here: about 180 MB of PSS for the process tree instead of 265–300 MB). Turning off
-// hardware acceleration in the view's settings helps exactly as much, so this one switch is all: GTK 3 draws
-// the window with cairo, and GDK_GL=disable saved nothing measurable, while Mesa stays loaded in any case
-// because WebKit's web process needs an EGL display (it aborts without one). With a render node nothing is
-// set, so machines with a GPU keep WebKit's defaults. It can go once WebKit picks that path itself.
+// rasteriser (measured here: about 180 MB of PSS for the process tree instead of 265–300 MB); turning off
+// hardware acceleration in the view's settings helps exactly as much. The web process still needs an EGL display
+// (it aborts without one), so Mesa and LLVM stay there, but this process needs no GL at all: GTK 3 draws the
+// window with cairo. Two things loaded them here anyway (about 20 MB of PSS each time, and a slower start):
+// - WebKit opened an EGL display only to look up the render node to hand to the web process; naming the device
+//   up front skips the lookup, and the shared-memory path never opens it;
+// - GDK probes GLX when it opens the display, unless an earlier GTK program on the same X server left its
+//   findings on the root window; GDK_GL=disable skips the probe.
+// With a render node nothing is set, so machines with a GPU keep WebKit's and GDK's defaults.
 void chooseRendererForThisMachine() {
   if (haveRenderNode()) return;
   for (Override& setting : overrides) {
