@@ -104,11 +104,12 @@ function plot(samples: Sample[]): void {
         .join("\n") + "\n",
     );
     const script = [
-      `set terminal pngcairo size 900,600 font "DejaVu Sans,10"`,
+      `set terminal pngcairo size 900,660 font "DejaVu Sans,10"`,
       `set output "${SOAK_PLOT}"`,
       `set multiplot layout 2,1 title "A working day, compressed: one sample per minute"`,
       `set grid`,
-      `set key top left horizontal`,
+      // Under each panel, outside its frame, so the legend covers no curve.
+      `set key below horizontal samplen 2`,
       `set lmargin 10`,
       `set rmargin 10`,
       `set format x "%.0f"`,
