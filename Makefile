@@ -55,17 +55,19 @@ fuzz: deps
 # Bounded soak runs against one live host and one live stand-in (not part of `make test`):
 # 10,000 bridge round trips, 10,000 asset requests, 1,000 URL deliveries; a working day of
 # SOAK_MINUTES (default 30) signed in, whose curve goes to bench/results.md and bench/soak.png;
+# SOAK_PREVIEWS (default 300; 0 leaves them out) previews back to back, held to the limit after their warm-up;
 # then 200 clients for 60 s. SOAK_BUILD names a build folder with test hooks (default: the test build).
 # SOAK_VARIANT=polling|polling-still|actions|idle keeps only part of the working day, to find what a growth comes from.
 SOAK_BUILD ?= build
 SOAK_MINUTES ?= 30
 SOAK_VARIANT ?= day
+SOAK_PREVIEWS ?= 300
 soak: deps
 	@test -f $(SOAK_BUILD)/CMakeCache.txt || cmake -S . -B $(SOAK_BUILD) $(CMAKE_GEN) -DRIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) -DRIROZU_TEST_HOOKS=ON >/dev/null
 	@cmake --build $(SOAK_BUILD) -j $(JOBS) --target rirozu-control rirozu-local-service
 	RIROZU_HOST=$(abspath $(SOAK_BUILD))/host/rirozu-control \
 	RIROZU_LOCAL_SERVICE=$(abspath $(SOAK_BUILD))/local-service/rirozu-local-service \
-	RIROZU_SERVICE_ORIGIN=$$(cat $(SOAK_BUILD)/page-origin.txt) SOAK_MINUTES=$(SOAK_MINUTES) SOAK_VARIANT=$(SOAK_VARIANT) \
+	RIROZU_SERVICE_ORIGIN=$$(cat $(SOAK_BUILD)/page-origin.txt) SOAK_MINUTES=$(SOAK_MINUTES) SOAK_VARIANT=$(SOAK_VARIANT) SOAK_PREVIEWS=$(SOAK_PREVIEWS) \
 	xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 	  npx vitest run -c tests/soak/vitest.config.ts --reporter=verbose
 

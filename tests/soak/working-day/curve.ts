@@ -1,10 +1,11 @@
 // The working day's curve: a table and a plot (gnuplot) in bench/soak.md and bench/soak.png, and the
 // same section in bench/results.md, which `make bench` rewrites with it included.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { REPO_ROOT } from "../../support/host-kit";
+import { replaceMarkedSection } from "./marked-section";
 
 export interface Sample {
   minute: number;
@@ -34,8 +35,9 @@ export interface Sample {
 export interface Verdict {
   figure: string;
   /**
-   * False for total PSS (its library part is shared with whatever else runs on the machine) and for the
-   * processes' shares of the own memory, which show where it grows; their sum is held to the limit.
+   * False for the figures shown to tell where memory grows. Over a day the processes' own memory is only
+   * shown: the engine's caches and pools fill over the first 50 to 75 previews, longer than a 30-minute
+   * day, so the back-to-back previews soak holds it to the limit after that warm-up.
    */
   asserted: boolean;
   before: number;
@@ -46,7 +48,7 @@ export interface Verdict {
 
 export const SOAK_SECTION = join(REPO_ROOT, "bench/soak.md");
 export const SOAK_PLOT = join(REPO_ROOT, "bench/soak.png");
-const RESULTS = join(REPO_ROOT, "bench/results.md");
+export const RESULTS = join(REPO_ROOT, "bench/results.md");
 export const SOAK_START = "<!-- working day: start -->";
 export const SOAK_END = "<!-- working day: end -->";
 
@@ -56,14 +58,23 @@ const median = (xs: number[]) => {
 };
 
 /**
- * Growth of each figure from the end of the warm-up (median of the three samples up to minute
- * `warm`) to the end of the day (median of the last three), so one collection's timing does not
- * decide; `limit` is the allowed ratio.
+ * A figure's growth from `warmed` to `last`, each the median of a few samples so that one collection's
+ * timing does not decide; `limit` is the allowed ratio.
+ */
+export function verdict(figure: string, asserted: boolean, warmed: number[], last: number[], limit: number): Verdict {
+  const before = median(warmed);
+  const after = median(last);
+  return { figure, asserted, before, after, growth: after / before - 1, ok: after <= before * limit };
+}
+
+/**
+ * Growth of each figure from the end of the warm-up (the three samples up to minute `warm`) to the end
+ * of the day (the last three).
  */
 export function growthVerdicts(samples: Sample[], warm: number, limit: number): Verdict[] {
   const figures: [string, (s: Sample) => number, boolean][] = [
-    ["total PSS (MiB)", (s) => s.pssMiB, false],
-    ["own memory: anonymous + shared-memory PSS (MiB)", (s) => s.ownMiB, true],
+    ["total PSS (MiB)", (s) => s.pssMiB, true],
+    ["own memory: anonymous + shared-memory PSS (MiB)", (s) => s.ownMiB, false],
     ["of it the web process (MiB)", (s) => s.webOwnMiB, false],
     ["of it the UI process (MiB)", (s) => s.uiOwnMiB, false],
     ["of it the network process (MiB)", (s) => s.networkOwnMiB, false],
@@ -73,12 +84,9 @@ export function growthVerdicts(samples: Sample[], warm: number, limit: number): 
   ];
   const warmed = samples.filter((s) => s.minute <= warm).slice(-3);
   const last = samples.slice(-3);
-  return figures.map(([figure, value, asserted]) => {
-    const before = median(warmed.map(value));
-    const after = median(last.map(value));
-    const growth = after / before - 1;
-    return { figure, asserted, before, after, growth, ok: after <= before * limit };
-  });
+  return figures.map(([figure, value, asserted]) =>
+    verdict(figure, asserted, warmed.map(value), last.map(value), limit),
+  );
 }
 
 function plot(samples: Sample[]): void {
@@ -172,7 +180,6 @@ function section(samples: Sample[], verdicts: Verdict[], warm: number, limit: nu
         `| ${v.figure} | ${f1(v.before)} | ${f1(v.after)} | ${(v.growth * 100).toFixed(1)} % | ${v.asserted ? (v.ok ? "met" : "**not met**") : `shown, not asserted (${v.ok ? "within" : "outside"} the limit)`} |`,
     ),
     SOAK_END,
-    "",
   ];
   return lines.join("\n");
 }
@@ -182,14 +189,7 @@ export function writeCurve(samples: Sample[], warm: number, limit: number): Verd
   const verdicts = growthVerdicts(samples, warm, limit);
   plot(samples);
   const text = section(samples, verdicts, warm, limit);
-  writeFileSync(SOAK_SECTION, text);
-  const results = existsSync(RESULTS) ? readFileSync(RESULTS, "utf8") : "";
-  const start = results.indexOf(SOAK_START);
-  const end = results.indexOf(SOAK_END);
-  const kept =
-    start >= 0 && end > start
-      ? results.slice(0, start) + results.slice(end + SOAK_END.length).replace(/^\n+/, "")
-      : results;
-  writeFileSync(RESULTS, `${kept.replace(/\n*$/, "\n\n")}${text}`);
+  replaceMarkedSection(SOAK_SECTION, SOAK_START, SOAK_END, text);
+  replaceMarkedSection(RESULTS, SOAK_START, SOAK_END, text);
   return verdicts;
 }
