@@ -5,22 +5,19 @@
 // (default 100) to the end the processes' own memory, the page's heap and its nodes may grow by ≤ 5 %.
 // Anything the page or the host kept per preview would show here: 200 rounds of it, at a few MiB.
 // SOAK_PREVIEWS=0 leaves it out.
-import { dirname, join } from "node:path";
 import { loadavg } from "node:os";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { hostExecutable, startAutomatedHost, type AutomatedHost } from "../support/host-kit";
-import { startLocalService, type LocalService } from "../support/local-service";
-import { RESULTS, SOAK_SECTION, verdict, type Verdict } from "./working-day/curve";
+import { RESULTS, SOAK_SECTION, figureVerdicts, verdictRows, type Figure, type Verdict } from "./working-day/curve";
 import { replaceMarkedSection } from "./working-day/marked-section";
 import { READ_PAGE_COUNTS } from "./working-day/page-probe";
 import { FullCollections, type SettledMemory } from "./working-day/settled-memory";
-import { POLLING_PROJECT, PREVIEW_STEP_MS, previewAndPublish, selectProject } from "./working-day/workspace-actions";
+import { startSoakSession, stopSoakSession, type SoakSession } from "./working-day/soak-session";
+import { POLLING_PROJECT, previewAndPublish, selectProject } from "./working-day/workspace-actions";
 
 const ROUNDS = Number(process.env.SOAK_PREVIEWS ?? 300);
 const WARM = Number(process.env.SOAK_PREVIEWS_WARM ?? Math.min(100, Math.floor(ROUNDS / 3)));
 const EVERY = 20;
 const GROWTH_LIMIT = 1.05;
-const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const START = "<!-- previews: start -->";
 const END = "<!-- previews: end -->";
 
@@ -32,30 +29,16 @@ interface RoundSample extends Omit<SettledMemory, "heap"> {
   nodes: number;
 }
 
-let service: LocalService;
-let host: AutomatedHost;
-
+let session: SoakSession | undefined;
 beforeAll(async () => {
-  service = await startLocalService({
-    port: Number(new URL(origin).port),
-    control: true,
-    draftStepMs: PREVIEW_STEP_MS,
-  });
-  host = await startAutomatedHost({
-    browserMode: "approve",
-    env: { JSC_logGC: "1", RIROZU_TEST_WEB_EXTENSIONS: join(dirname(hostExecutable()), "test-web-extensions") },
-  });
+  session = await startSoakSession();
 });
-
-afterAll(async () => {
-  await host?.stop();
-  await service?.stop();
-});
+afterAll(() => stopSoakSession(session));
 
 function verdicts(samples: RoundSample[]): Verdict[] {
   const warmed = samples.filter((s) => s.round <= WARM).slice(-3);
   const last = samples.slice(-3);
-  const figures: [string, (s: RoundSample) => number, boolean][] = [
+  const figures: Figure<RoundSample>[] = [
     ["own memory: anonymous + shared-memory PSS (MiB)", (s) => s.ownMiB, true],
     ["of it the web process (MiB)", (s) => s.webOwnMiB, false],
     ["of it the UI process (MiB)", (s) => s.uiOwnMiB, false],
@@ -64,9 +47,7 @@ function verdicts(samples: RoundSample[]): Verdict[] {
     ["JS heap after collection (KiB)", (s) => s.heapKiB, true],
     ["DOM nodes", (s) => s.nodes, true],
   ];
-  return figures.map(([figure, value, asserted]) =>
-    verdict(figure, asserted, warmed.map(value), last.map(value), GROWTH_LIMIT),
-  );
+  return figureVerdicts(figures, warmed, last, GROWTH_LIMIT);
 }
 
 function section(samples: RoundSample[], all: Verdict[], minutes: string): string {
@@ -89,12 +70,7 @@ function section(samples: RoundSample[], all: Verdict[], minutes: string): strin
         `| ${s.round} | ${s.at} | ${f1(s.pssMiB)} | ${f1(s.ownMiB)} | ${f1(s.webOwnMiB)} | ${f1(s.uiOwnMiB)} | ${f1(s.networkOwnMiB)} | ${Number.isFinite(s.heapKiB) ? s.heapKiB : "n/a"} | ${s.nodes} |`,
     ),
     "",
-    "| figure | after warm-up | at the end | growth | |",
-    "|---|---|---|---|---|",
-    ...all.map(
-      (v) =>
-        `| ${v.figure} | ${f1(v.before)} | ${f1(v.after)} | ${(v.growth * 100).toFixed(1)} % | ${v.asserted ? (v.ok ? "met" : "**not met**") : `shown, not asserted (${v.ok ? "within" : "outside"} the limit)`} |`,
-    ),
+    ...verdictRows(all),
     END,
   ].join("\n");
 }
@@ -102,6 +78,7 @@ function section(samples: RoundSample[], all: Verdict[], minutes: string): strin
 test.skipIf(ROUNDS === 0)(
   `${ROUNDS} previews back to back: own memory, heap and nodes grow ≤ 5 % after round ${WARM}`,
   async () => {
+    const { host, service } = session!;
     const d = host.driver;
     const collections = new FullCollections(host);
     await d.waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");

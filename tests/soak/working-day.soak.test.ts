@@ -10,26 +10,19 @@
 // pending draft, no per-minute work; "polling-still" with its spinner stopped), "actions" (the per-minute
 // work, nothing pending between minutes) or "idle" (signed in, only the samples); these print their samples
 // and verdicts but leave the curve files alone.
-import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { hostExecutable, sleep, startAutomatedHost, type AutomatedHost } from "../support/host-kit";
-import { startLocalService, type LocalService } from "../support/local-service";
+import { sleep, type AutomatedHost } from "../support/host-kit";
+import type { LocalService } from "../support/local-service";
 import { growthVerdicts, writeCurve, type Sample } from "./working-day/curve";
 import { INSTALL_LISTENER_TRACKER, READ_PAGE_COUNTS } from "./working-day/page-probe";
 import { FullCollections } from "./working-day/settled-memory";
-import {
-  POLLING_PROJECT,
-  PREVIEW_STEP_MS,
-  previewAndPublish,
-  requestDraft,
-  selectProject,
-} from "./working-day/workspace-actions";
+import { startSoakSession, stopSoakSession, type SoakSession } from "./working-day/soak-session";
+import { POLLING_PROJECT, previewAndPublish, requestDraft, selectProject } from "./working-day/workspace-actions";
 
 const MINUTES = Number(process.env.SOAK_MINUTES ?? 30);
 // Caches, pools and the engine's lazily built state settle in the first minutes; growth counts after.
 const WARM_MINUTES = Math.min(5, Math.max(1, MINUTES - 2));
 const GROWTH_LIMIT = 1.05;
-const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const VARIANT = process.env.SOAK_VARIANT ?? "day";
 if (!["day", "polling", "polling-still", "actions", "idle"].includes(VARIANT))
   throw new Error(`unknown SOAK_VARIANT ${VARIANT}`);
@@ -37,31 +30,18 @@ const POLLING = VARIANT === "day" || VARIANT.startsWith("polling");
 const ACTIONS = VARIANT === "day" || VARIANT === "actions";
 const PENDING_STEP_MS = 24 * 3600 * 1000;
 
+let session: SoakSession | undefined;
 let service: LocalService;
 let host: AutomatedHost;
 let collections: FullCollections;
 
 beforeAll(async () => {
-  service = await startLocalService({
-    port: Number(new URL(origin).port),
-    control: true,
-    draftStepMs: PREVIEW_STEP_MS,
-  });
-  // JSC reports its heap after each collection on standard error; the page has no other heap figure. The test
-  // build's web-process extension runs a full collection when the host gets SIGUSR1.
-  host = await startAutomatedHost({
-    browserMode: "approve",
-    env: { JSC_logGC: "1", RIROZU_TEST_WEB_EXTENSIONS: join(dirname(hostExecutable()), "test-web-extensions") },
-    // SOAK_HOST_LOG keeps what the host and its processes printed (the collections among it) for a closer look.
-    log: process.env.SOAK_HOST_LOG,
-  });
+  session = await startSoakSession();
+  ({ service, host } = session);
   collections = new FullCollections(host);
 });
 
-afterAll(async () => {
-  await host?.stop();
-  await service?.stop();
-});
+afterAll(() => stopSoakSession(session));
 
 const d = () => host.driver;
 

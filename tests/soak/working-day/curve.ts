@@ -61,10 +61,32 @@ const median = (xs: number[]) => {
  * A figure's growth from `warmed` to `last`, each the median of a few samples so that one collection's
  * timing does not decide; `limit` is the allowed ratio.
  */
-export function verdict(figure: string, asserted: boolean, warmed: number[], last: number[], limit: number): Verdict {
+function verdict(figure: string, asserted: boolean, warmed: number[], last: number[], limit: number): Verdict {
   const before = median(warmed);
   const after = median(last);
   return { figure, asserted, before, after, growth: after / before - 1, ok: after <= before * limit };
+}
+
+/** A figure's name, how to read it from a sample, and whether its growth is held to the limit. */
+export type Figure<S> = [string, (s: S) => number, boolean];
+
+export function figureVerdicts<S>(figures: Figure<S>[], warmed: S[], last: S[], limit: number): Verdict[] {
+  return figures.map(([figure, value, asserted]) =>
+    verdict(figure, asserted, warmed.map(value), last.map(value), limit),
+  );
+}
+
+/** The verdicts as the rows of a Markdown table, its header included. */
+export function verdictRows(verdicts: Verdict[]): string[] {
+  const f1 = (x: number) => (Number.isFinite(x) ? x.toFixed(1) : "n/a");
+  return [
+    "| figure | after warm-up | at the end | growth | |",
+    "|---|---|---|---|---|",
+    ...verdicts.map(
+      (v) =>
+        `| ${v.figure} | ${f1(v.before)} | ${f1(v.after)} | ${(v.growth * 100).toFixed(1)} % | ${v.asserted ? (v.ok ? "met" : "**not met**") : `shown, not asserted (${v.ok ? "within" : "outside"} the limit)`} |`,
+    ),
+  ];
 }
 
 /**
@@ -72,7 +94,7 @@ export function verdict(figure: string, asserted: boolean, warmed: number[], las
  * of the day (the last three).
  */
 export function growthVerdicts(samples: Sample[], warm: number, limit: number): Verdict[] {
-  const figures: [string, (s: Sample) => number, boolean][] = [
+  const figures: Figure<Sample>[] = [
     ["total PSS (MiB)", (s) => s.pssMiB, true],
     ["own memory: anonymous + shared-memory PSS (MiB)", (s) => s.ownMiB, false],
     ["of it the web process (MiB)", (s) => s.webOwnMiB, false],
@@ -83,10 +105,7 @@ export function growthVerdicts(samples: Sample[], warm: number, limit: number): 
     ["event listeners", (s) => s.listeners, true],
   ];
   const warmed = samples.filter((s) => s.minute <= warm).slice(-3);
-  const last = samples.slice(-3);
-  return figures.map(([figure, value, asserted]) =>
-    verdict(figure, asserted, warmed.map(value), last.map(value), limit),
-  );
+  return figureVerdicts(figures, warmed, samples.slice(-3), limit);
 }
 
 function plot(samples: Sample[]): void {
@@ -173,12 +192,7 @@ function section(samples: Sample[], verdicts: Verdict[], warm: number, limit: nu
     "",
     `Growth from the end of minute ${warm} (median of the three samples up to it) to the end (median of the last three); limit +${Math.round((limit - 1) * 100)} %:`,
     "",
-    "| figure | after warm-up | at the end | growth | |",
-    "|---|---|---|---|---|",
-    ...verdicts.map(
-      (v) =>
-        `| ${v.figure} | ${f1(v.before)} | ${f1(v.after)} | ${(v.growth * 100).toFixed(1)} % | ${v.asserted ? (v.ok ? "met" : "**not met**") : `shown, not asserted (${v.ok ? "within" : "outside"} the limit)`} |`,
-    ),
+    ...verdictRows(verdicts),
     SOAK_END,
   ];
   return lines.join("\n");
