@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startLocalService, type LocalService, type RecordedRequest } from "../../tests/support/local-service";
 import { ApiError } from "./api-error";
-import { ServiceClient, serviceClient } from "./client";
+import { REQUEST_TIMEOUT_MS, ServiceClient, serviceClient, uploadTimeoutMs } from "./client";
 import { SERVICE_ORIGIN } from "./config";
 
 // The client against the real stand-in over HTTP; faults stand in for answers the demo data never gives.
@@ -197,6 +197,23 @@ describe("requests as sent", () => {
     const record = await client.connectMailerLite(101, "ml-key-0123456789abcd");
     expect(record).toEqual({ available: true, locked: false, connected: true, keyHint: "••••abcd" });
     expect((await onlyRequest()).body).toBe('{"projectId":101,"apiKey":"ml-key-0123456789abcd"}');
+  });
+});
+
+describe("time-outs", () => {
+  it("an answer that does not come in time is given up as a time-out, and the next call goes through", async () => {
+    await service.fault({ method: "GET", path: "/api/desktop-control/projects", times: 1, delayMs: 3_000 });
+    const started = Date.now();
+    const error = await apiRejection(client.request("/api/desktop-control/projects", { timeoutMs: 300 }));
+    expect(Date.now() - started).toBeLessThan(2_000);
+    expect(error).toMatchObject({ name: "ApiError", code: "timeout", status: 0, message: "Request timed out." });
+    expect(await client.listProjects()).not.toHaveLength(0);
+  });
+
+  it("gives JSON calls 30 s and uploads more by their size", () => {
+    expect(REQUEST_TIMEOUT_MS).toBe(30_000);
+    expect(uploadTimeoutMs(0)).toBe(30_000);
+    expect(uploadTimeoutMs(20 * 1024 * 1024)).toBe(30_000 + 320_000);
   });
 });
 

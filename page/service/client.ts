@@ -1,4 +1,4 @@
-import { ApiError, codeForStatus, messageFromBody } from "./api-error";
+import { ApiError, codeForStatus, fallbackMessage, messageFromBody } from "./api-error";
 import { SERVICE_ORIGIN, stripOneTrailingSlash } from "./config";
 import { isRecord, ownMember, type Identifier } from "./json";
 import { normalizeDraft, normalizeProject, type Draft, type MailerLiteIntegration, type Project } from "./model";
@@ -30,11 +30,23 @@ export interface MenuPreparationRequest {
 interface RequestOptions {
   method?: "GET" | "POST";
   body?: string | FormData;
+  /** How long the call may take, answer body included; `REQUEST_TIMEOUT_MS` when not given. */
+  timeoutMs?: number;
+}
+
+/** A JSON call that has not fully answered by then is given up: a hung connection must not hold a button. */
+export const REQUEST_TIMEOUT_MS = 30_000;
+/** An upload gets the JSON time-out plus time for its bytes at a slow uplink (64 KiB per second). */
+export const UPLOAD_BYTES_PER_SECOND = 64 * 1024;
+
+export function uploadTimeoutMs(bytes: number): number {
+  return REQUEST_TIMEOUT_MS + Math.ceil((Math.max(0, bytes) / UPLOAD_BYTES_PER_SECOND) * 1000);
 }
 
 /**
- * The page's one client of the service API. It keeps no cache, repeats nothing and sets no time-out;
- * every failure with an HTTP answer or none is an `ApiError`, and a success body it cannot use is a plain `Error`.
+ * The page's one client of the service API. It keeps no cache and repeats nothing; every call has a
+ * time-out. Every failure with an HTTP answer or none is an `ApiError` (a time-out has the code
+ * `timeout`), and a success body it cannot use is a plain `Error`.
  */
 export class ServiceClient {
   readonly baseUrl: string;
@@ -104,8 +116,13 @@ export class ServiceClient {
     form.append("menuType", request.menuType);
     form.append("sourceText", request.sourceText);
     form.append("image", request.image, request.image.name);
+    const bytes = request.image.size + request.sourceText.length * 3;
     const answer = recordBody(
-      await this.request("/api/client-control/menu-ai", { method: "POST", body: form }),
+      await this.request("/api/client-control/menu-ai", {
+        method: "POST",
+        body: form,
+        timeoutMs: uploadTimeoutMs(bytes),
+      }),
       "menu",
     );
     const menu = ownMember(answer, "menu");
@@ -133,26 +150,48 @@ export class ServiceClient {
     const token = this.#token;
     if (authorised && typeof token === "string" && token !== "") headers.Authorization = `Bearer ${token}`;
 
-    let response: Response;
+    const abort = new AbortController();
+    let timedOut = false;
+    const timer = globalThis.setTimeout(() => {
+      timedOut = true;
+      abort.abort();
+    }, options.timeoutMs ?? REQUEST_TIMEOUT_MS);
     try {
-      response = await fetch(`${this.baseUrl}${path}`, {
-        method: options.method ?? "GET",
-        headers,
-        body,
-        credentials: "omit",
-        cache: "no-store",
-      });
-    } catch (error) {
-      throw new ApiError("Network request failed.", 0, "network", error);
-    }
+      let response: Response;
+      try {
+        response = await fetch(`${this.baseUrl}${path}`, {
+          method: options.method ?? "GET",
+          headers,
+          body,
+          credentials: "omit",
+          cache: "no-store",
+          signal: abort.signal,
+        });
+      } catch (error) {
+        if (timedOut) throw timeoutError(error);
+        throw new ApiError("Network request failed.", 0, "network", error);
+      }
 
-    const answer = await readBody(response);
-    if (response.status < 200 || response.status > 299) {
-      const fallback = `Request failed (${response.status}).`;
-      throw new ApiError(messageFromBody(answer, fallback), response.status, codeForStatus(response.status), answer);
+      const answer = await readBody(response);
+      // A body that stopped coming is no answer either.
+      if (timedOut) throw timeoutError(undefined);
+      if (response.status < 200 || response.status > 299) {
+        throw new ApiError(
+          messageFromBody(answer, fallbackMessage(response.status)),
+          response.status,
+          codeForStatus(response.status),
+          answer,
+        );
+      }
+      return answer;
+    } finally {
+      globalThis.clearTimeout(timer);
     }
-    return answer;
   }
+}
+
+function timeoutError(cause: unknown): ApiError {
+  return new ApiError("Request timed out.", 0, "timeout", cause);
 }
 
 /** The page's shared client, on the build's service origin. */

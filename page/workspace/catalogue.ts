@@ -98,6 +98,12 @@ const de = {
   replaceConnection: "Verbindung aktualisieren",
   apiKeySecurity: "Der Schlüssel wird verschlüsselt gespeichert und danach nicht mehr angezeigt.",
   mailerLiteConnected: "MailerLite wurde sicher verbunden.",
+  timeout: "Rirozu hat nicht rechtzeitig geantwortet. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
+  serverError: "Rirozu konnte die Anfrage gerade nicht bearbeiten. Versuchen Sie es in Kürze erneut.",
+  tooLarge: "Die Datei ist zu groß. Wählen Sie ein kleineres Foto und versuchen Sie es erneut.",
+  requestFailed: "Rirozu hat die Anfrage nicht angenommen. Prüfen Sie Ihre Eingaben und versuchen Sie es erneut.",
+  previewSlow:
+    "Die Vorschau dauert länger als üblich. Sie erscheint hier, sobald sie fertig ist; Sie können währenddessen weiterarbeiten.",
 } as const;
 
 export type CatalogueKey = keyof typeof de;
@@ -193,6 +199,12 @@ const en: Record<CatalogueKey, string> = {
   replaceConnection: "Update connection",
   apiKeySecurity: "The key is encrypted at rest and is never shown again.",
   mailerLiteConnected: "MailerLite was connected securely.",
+  timeout: "Rirozu did not answer in time. Check your connection and try again.",
+  serverError: "Rirozu could not handle the request just now. Try again shortly.",
+  tooLarge: "The file is too large. Choose a smaller photo and try again.",
+  requestFailed: "Rirozu did not accept the request. Check your entries and try again.",
+  previewSlow:
+    "The preview is taking longer than usual. It will appear here once it is ready; you can keep working meanwhile.",
 };
 
 export const catalogue: Readonly<Record<Locale, Readonly<Record<CatalogueKey, string>>>> = { de, en };

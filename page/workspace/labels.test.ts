@@ -194,8 +194,32 @@ describe("errorMessage", () => {
     [
       "500 with the fallback text",
       new ApiError("Request failed (500).", 500, "server"),
+      "Rirozu konnte die Anfrage gerade nicht bearbeiten. Versuchen Sie es in Kürze erneut.",
+      "Rirozu could not handle the request just now. Try again shortly.",
+    ],
+    [
+      "413 with the fallback text (a gateway's HTML page)",
+      new ApiError("Request failed (413).", 413, "server", "<html><body>413 Request Entity Too Large</body></html>"),
+      "Die Datei ist zu groß. Wählen Sie ein kleineres Foto und versuchen Sie es erneut.",
+      "The file is too large. Choose a smaller photo and try again.",
+    ],
+    [
+      "a 4xx with the fallback text",
+      new ApiError("Request failed (409).", 409, "server", ""),
+      "Rirozu hat die Anfrage nicht angenommen. Prüfen Sie Ihre Eingaben und versuchen Sie es erneut.",
+      "Rirozu did not accept the request. Check your entries and try again.",
+    ],
+    [
+      "the service's own text that reads like the fallback",
+      new ApiError("Request failed (500).", 500, "server", { error: "Request failed (500)." }),
       "Request failed (500).",
       "Request failed (500).",
+    ],
+    [
+      "a time-out",
+      new ApiError("Request timed out.", 0, "timeout"),
+      "Rirozu hat nicht rechtzeitig geantwortet. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
+      "Rirozu did not answer in time. Check your connection and try again.",
     ],
     [
       "server error with an empty message",
@@ -252,8 +276,18 @@ describe("errorMessage", () => {
       "Your session has ended. Sign in again to continue.",
     ],
     [500, { error: "Draft store offline" }, "Draft store offline", "Draft store offline"],
-    [500, { detail: "x" }, "Request failed (500).", "Request failed (500)."],
-    [404, {}, "Request failed (404).", "Request failed (404)."],
+    [
+      500,
+      { detail: "x" },
+      "Rirozu konnte die Anfrage gerade nicht bearbeiten. Versuchen Sie es in Kürze erneut.",
+      "Rirozu could not handle the request just now. Try again shortly.",
+    ],
+    [
+      404,
+      {},
+      "Rirozu hat die Anfrage nicht angenommen. Prüfen Sie Ihre Eingaben und versuchen Sie es erneut.",
+      "Rirozu did not accept the request. Check your entries and try again.",
+    ],
   ])("an answer of status %i with %j", async (status, body, de, en) => {
     const error = await answered(status, body);
     expect(errorMessage("de", error)).toBe(de);

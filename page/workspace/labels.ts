@@ -1,5 +1,5 @@
 import type { Locale } from "../locale";
-import { ApiError } from "../service/api-error";
+import { ApiError, fallbackMessage, serviceMessage } from "../service/api-error";
 import type { DraftStatus, Permission, Project } from "../service/model";
 import { localeTexts, translate } from "./catalogue";
 
@@ -43,7 +43,11 @@ export function subscriptionBadge(locale: Locale, project: Project): string {
   return translate(locale, "readOnlyShort");
 }
 
-/** The one mapping of a failure to a text of the interface; anything but an `ApiError` reads as a network problem. */
+/**
+ * The one mapping of a failure to a text of the interface; anything but an `ApiError` reads as a network
+ * problem. A service's own text is shown as it came; where the service gave none, the text is the
+ * interface's own, by status class, so no English fallback or HTML page reaches the banner.
+ */
 export function errorMessage(locale: Locale, error: unknown): string {
   if (!(error instanceof ApiError)) return translate(locale, "network");
   switch (error.code) {
@@ -55,7 +59,21 @@ export function errorMessage(locale: Locale, error: unknown): string {
       return translate(locale, "forbidden");
     case "network":
       return translate(locale, "network");
+    case "timeout":
+      return translate(locale, "timeout");
     default:
+      if (isClientFallback(error)) return fallbackText(locale, error.status);
       return error.message || translate(locale, "authFailed");
   }
+}
+
+/** The message is the client's own "Request failed (status)." because the body held no text of the service's. */
+function isClientFallback(error: ApiError): boolean {
+  return error.message === fallbackMessage(error.status) && serviceMessage(error.details) === undefined;
+}
+
+function fallbackText(locale: Locale, status: number): string {
+  if (status === 413) return translate(locale, "tooLarge");
+  if (status >= 500) return translate(locale, "serverError");
+  return translate(locale, "requestFailed");
 }
