@@ -282,15 +282,19 @@ describe("callback state machine", () => {
     }
   });
 
-  it("sets the token from the result, and none when the result has no token", async () => {
+  it("sets the token from the result; a result without a token is a failed sign-in that keeps the token", async () => {
     const { state } = await begin();
     await handleCallbackUrl(callback(`code=c0&state=${state}`));
     expect(client.setAccessToken).toHaveBeenLastCalledWith("token-for-c0");
 
-    client.exchangeAuthCode.mockResolvedValueOnce({ user: { email: "a@b.test" } });
-    const next = await begin();
-    expect(await handleCallbackUrl(callback(`code=c1&state=${next.state}`))).toEqual({ user: { email: "a@b.test" } });
-    expect(client.setAccessToken).toHaveBeenLastCalledWith(null);
+    for (const tokenless of [{ user: { email: "a@b.test" } }, { accessToken: "" }, { accessToken: 42 }]) {
+      client.exchangeAuthCode.mockResolvedValueOnce(tokenless);
+      const next = await begin();
+      const failure = await handleCallbackUrl(callback(`code=c1&state=${next.state}`)).catch((error) => error);
+      expect(failure).toBeInstanceOf(DesktopAuthError);
+      expect(failure.code).toBe("invalid_response");
+      expect(client.setAccessToken).toHaveBeenCalledTimes(1);
+    }
   });
 
   it("fails a sign-in whose exchange answers with no record instead of losing it", async () => {

@@ -111,7 +111,9 @@ export async function handleCallbackUrl(url: string): Promise<SignInResult | nul
   // A body that is no record would otherwise read as "not a callback" and the outcome would be lost.
   if (typeof result !== "object" || result === null) throw new Error("The sign-in exchange returned no result.");
   const token = (result as { accessToken?: unknown }).accessToken;
-  serviceClient.setAccessToken(typeof token === "string" ? token : null);
+  // Without a token nobody is signed in: reporting success would only end in "session ended" at the next call.
+  if (typeof token !== "string" || token === "") throw new DesktopAuthError("invalid_response");
+  serviceClient.setAccessToken(token);
   return result as SignInResult;
 }
 
@@ -134,6 +136,11 @@ export async function listenForSignIn(
   const launchUrls = await getLaunchUrls();
   if (launchUrls) handleList(launchUrls);
   return onUrlsOpened(handleList);
+}
+
+/** Whether a started sign-in still waits for its callback. */
+export function isSignInPending(): boolean {
+  return pendingState !== null;
 }
 
 /** Forgets the pending sign-in and the access token; nothing is sent to the service. */
