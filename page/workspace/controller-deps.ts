@@ -2,21 +2,23 @@ import type { Locale } from "../locale";
 import { serviceClient, type ServiceClient, type SignInResult } from "../service/client";
 import { SERVICE_ORIGIN } from "../service/config";
 import { isInsideHost, openExternal, type Unsubscribe } from "../service/host-bridge";
-import { clearSession, listenForSignIn, startSignIn } from "../service/sign-in";
+import { clearSession, isSignInPending, listenForSignIn, startSignIn } from "../service/sign-in";
+import type { PollTimers, WakeEvents } from "./draft-polling";
 
 export type WorkspaceClient = Pick<
   ServiceClient,
-  "listProjects" | "prepareRestaurantMenu" | "createDraft" | "getDraft" | "publishDraft" | "connectMailerLite"
+  | "listProjects"
+  | "getProject"
+  | "prepareRestaurantMenu"
+  | "createDraft"
+  | "getDraft"
+  | "publishDraft"
+  | "connectMailerLite"
 >;
 
 export interface LocaleStorage {
   getItem(key: string): string | null;
   setItem(key: string, value: string): void;
-}
-
-export interface IntervalTimers {
-  setInterval(run: () => void, ms: number): unknown;
-  clearInterval(handle: unknown): void;
 }
 
 /** Everything the controller reaches outside itself; the real ones by default, fakes in tests. */
@@ -28,11 +30,14 @@ export interface ControllerDeps {
     onFailure: (error: unknown) => void,
   ) => Promise<Unsubscribe>;
   clearSession: () => void;
+  isSignInPending: () => boolean;
   isInsideHost: () => boolean;
   openExternal: (url: string) => Promise<void>;
   openWindow: (url: string, target: string, features: string) => void;
   storage: () => LocaleStorage | null;
-  timers: IntervalTimers;
+  timers: PollTimers;
+  /** The window's focus and online events, which wake a backed-off poll. */
+  wakeEvents: WakeEvents;
   rootElement: () => { setAttribute(name: string, value: string): void } | null;
   serviceOrigin: string;
 }
@@ -51,6 +56,7 @@ export const defaultDeps: ControllerDeps = {
   startSignIn,
   listenForSignIn,
   clearSession,
+  isSignInPending,
   isInsideHost,
   openExternal,
   openWindow: (url, target, features) => {
@@ -59,8 +65,13 @@ export const defaultDeps: ControllerDeps = {
   storage: defaultStorage,
   // Looked up at each call so that replaced timer functions (fake timers) are honoured.
   timers: {
-    setInterval: (run, ms) => globalThis.setInterval(run, ms),
-    clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof setInterval>),
+    setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
+    clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+    now: () => Date.now(),
+  },
+  wakeEvents: {
+    add: (type, listener) => globalThis.addEventListener?.(type, listener),
+    remove: (type, listener) => globalThis.removeEventListener?.(type, listener),
   },
   rootElement: () => globalThis.document?.documentElement ?? null,
   serviceOrigin: SERVICE_ORIGIN,

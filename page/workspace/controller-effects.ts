@@ -19,7 +19,9 @@ export interface EffectHost {
   loadProjects(): Promise<void>;
   /** Marks the answers still expected for the previous project and its draft as stale. */
   leaveProject(): void;
-  /** Polls the draft on a repeating timer; the cleanup stops it. */
+  /** The busy flags of the requests that belong to the project and session now on show. */
+  busyFlags(): Pick<WorkspaceState, "creating" | "publishing" | "connecting">;
+  /** Polls the draft until it is final; the cleanup stops it. */
   startPolling(draftId: Identifier): Cleanup;
 }
 
@@ -71,6 +73,8 @@ export function workspaceEffects(host: EffectHost): readonly StoreEffect<Workspa
           menuPhoto: null,
           apiKey: "",
           integrationMessage: null,
+          previewSlow: false,
+          ...host.busyFlags(),
         });
       },
     },

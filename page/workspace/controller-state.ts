@@ -37,6 +37,8 @@ export interface WorkspaceState {
   promptText: string;
   menuPhoto: File | null;
   draft: Draft | null;
+  /** The pending draft has taken longer than usual; polls come less often. */
+  previewSlow: boolean;
   creating: boolean;
   publishing: boolean;
   reviewed: boolean;
@@ -78,6 +80,7 @@ export function initialState(locale: Locale): WorkspaceState {
     promptText: "",
     menuPhoto: null,
     draft: null,
+    previewSlow: false,
     creating: false,
     publishing: false,
     reviewed: false,

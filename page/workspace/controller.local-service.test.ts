@@ -16,6 +16,14 @@ let controller: WorkspaceController;
 const state = () => controller.getState();
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Only the polling timers are simulated; requests, their time-outs and the stand-in run in real time.
+const pollTimers = new Set<{ run: () => void }>();
+function firePollTimers(): void {
+  const due = [...pollTimers];
+  pollTimers.clear();
+  for (const timer of due) timer.run();
+}
+
 beforeAll(async () => {
   service = await startLocalService({ port: 0, control: true, draftStepMs: 300 });
   // The page's modules read the service origin when they load; point them at this stand-in.
@@ -34,20 +42,27 @@ afterAll(async () => {
 
 beforeEach(async () => {
   await service.reset();
-  // Only the polling interval is simulated; requests and the stand-in run in real time.
-  vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+  pollTimers.clear();
   host = new FakeHostBridge();
   globalThis.hostBridge = host;
   controller = new controllerModule.WorkspaceController({
     storage: () => new MemoryStorage(),
     rootElement: () => null,
+    timers: {
+      setTimeout: (run) => {
+        const timer = { run };
+        pollTimers.add(timer);
+        return timer;
+      },
+      clearTimeout: (timer) => pollTimers.delete(timer as { run: () => void }),
+      now: () => Date.now(),
+    },
   });
   controller.start();
 });
 
 afterEach(() => {
   controller.dispose();
-  vi.useRealTimers();
   delete globalThis.hostBridge;
 });
 
@@ -55,7 +70,8 @@ afterEach(() => {
 async function signInThroughBrowser(): Promise<void> {
   await vi.waitFor(() => expect(host.calls.some((call) => call.command === "listen")).toBe(true));
   await controller.signIn();
-  expect(state().signingIn).toBe(true);
+  // The browser has the login page; the button is free again.
+  expect(state().signingIn).toBe(false);
   const login = new URL(host.openedUrls().at(-1)!);
   expect(login.origin + login.pathname).toBe(`${service.origin}/de/login`);
   const callback = await service.authorize({
@@ -80,7 +96,7 @@ async function pollUntilSettled(): Promise<string[]> {
     round++
   ) {
     await sleep(100);
-    vi.advanceTimersByTime(controllerModule.POLL_INTERVAL_MS);
+    firePollTimers();
     await sleep(50);
   }
   unsubscribe();
@@ -122,36 +138,51 @@ describe("against the local service", () => {
     });
   }, 20_000);
 
-  it("a publish whose re-read fails keeps the ready draft, shows the error and does not reload", async () => {
-    await signInThroughBrowser();
-    controller.setPromptText("New dessert: Cannoli 4.50");
-    await controller.requestPreview();
-    await pollUntilSettled();
-    expect(state().draft?.status).toBe("ready");
-    const draftId = String(state().draft!.id);
-    await service.fault({
-      method: "GET",
-      path: `/api/desktop-control/drafts/${encodeURIComponent(draftId)}`,
-      status: 500,
-      body: { error: "Draft store unavailable" },
-      times: 1,
-    });
-    const loadsBefore = (await service.requests()).filter((r) => r.target === "/api/desktop-control/projects").length;
+  it.each([
+    ["its re-read fails: the change went live, so it shows as published", "GET", "", "published", null, 1],
+    [
+      "the publish itself fails: the ready draft stays, with the error, and nothing reloads",
+      "POST",
+      "/publish",
+      "ready",
+      "Draft store unavailable",
+      0,
+    ],
+  ])(
+    "a publish whose %s",
+    async (_, method, suffix, status, errorText, reloads) => {
+      await signInThroughBrowser();
+      controller.setPromptText("New dessert: Cannoli 4.50");
+      await controller.requestPreview();
+      await pollUntilSettled();
+      expect(state().draft?.status).toBe("ready");
+      const draftId = String(state().draft!.id);
+      await service.fault({
+        method,
+        path: `/api/desktop-control/drafts/${encodeURIComponent(draftId)}${suffix}`,
+        status: 500,
+        body: { error: "Draft store unavailable" },
+        times: 1,
+      });
+      const loads = async () =>
+        (await service.requests()).filter((r) => r.target === "/api/desktop-control/projects").length;
+      const loadsBefore = await loads();
 
-    controller.setReviewed(true);
-    await controller.publish();
-    expect(state()).toMatchObject({ publishing: false, errorText: "Draft store unavailable" });
-    expect(state().draft?.status).toBe("ready");
-    const loadsAfter = (await service.requests()).filter((r) => r.target === "/api/desktop-control/projects").length;
-    expect(loadsAfter).toBe(loadsBefore);
-  }, 20_000);
+      controller.setReviewed(true);
+      await controller.publish();
+      expect(state()).toMatchObject({ publishing: false, errorText });
+      expect(state().draft?.status).toBe(status);
+      expect(await loads()).toBe(loadsBefore + reloads);
+    },
+    20_000,
+  );
 
   it("a revoked token ends the session at the next poll", async () => {
     await signInThroughBrowser();
     controller.setPromptText("Change the soup");
     await controller.requestPreview();
     await service.revokeTokens();
-    vi.advanceTimersByTime(controllerModule.POLL_INTERVAL_MS);
+    firePollTimers();
     await vi.waitFor(() => expect(state().session).toBeNull());
     const ended: Partial<WorkspaceSnapshot> = { projects: [], selectedProjectId: null, draft: null };
     expect(state()).toMatchObject(ended);
@@ -170,7 +201,7 @@ describe("against the local service", () => {
       status: 200,
       body: "null",
     });
-    vi.advanceTimersByTime(controllerModule.POLL_INTERVAL_MS);
+    firePollTimers();
     await vi.waitFor(() =>
       expect(state().errorText).toBe(
         "Rirozu ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",

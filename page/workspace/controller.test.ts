@@ -4,6 +4,7 @@ import { FakeHostBridge } from "../../tests/doubles/fake-host-bridge";
 import { DesktopAuthError } from "../service/sign-in";
 import { translate } from "./catalogue";
 import { PHOTO_ONLY_PROMPT, POLL_INTERVAL_MS, WorkspaceController } from "./controller";
+import { POLL_SLOW_AFTER_MS, POLL_SLOW_INTERVAL_MS } from "./draft-polling";
 import { ADA, draft, MemoryStorage, project, settle, setup } from "../../tests/doubles/controller-fakes";
 
 const unauthenticated = () => new ApiError("Unauthorized", 401, "unauthenticated");
@@ -98,14 +99,21 @@ describe("language", () => {
 });
 
 describe("sign-in", () => {
-  it("waits for the browser until an outcome arrives, then loads the projects", async () => {
+  it("is busy until the browser was asked to open, then free to start again; an outcome loads the projects", async () => {
     const t = setup({ stored: "en" });
     await settle();
-    await t.controller.signIn();
+    let opened!: () => void;
+    t.hooks.startSignIn.mockImplementationOnce(() => new Promise<void>((resolve) => (opened = resolve)));
+    const running = t.controller.signIn();
     expect(t.hooks.startSignIn).toHaveBeenCalledWith("en");
     expect(t.state.signingIn).toBe(true);
-    await vi.advanceTimersByTimeAsync(60 * 60 * 1000);
-    expect(t.state.signingIn).toBe(true);
+    opened();
+    await running;
+    // A closed login tab never answers: the button must not wait for it.
+    expect(t.state.signingIn).toBe(false);
+    await t.controller.signIn();
+    expect(t.hooks.startSignIn).toHaveBeenCalledTimes(2);
+    expect(t.state.signingIn).toBe(false);
 
     t.succeed();
     expect(t.state).toMatchObject({ session: ADA, signingIn: false, errorText: null, projectsState: "loading" });
@@ -148,11 +156,25 @@ describe("sign-in", () => {
   it("a failure while signed in shows in the banner and keeps the session", async () => {
     const t = setup();
     await t.signedIn();
+    t.hooks.isSignInPending.mockReturnValue(true);
     t.failSignIn(new DesktopAuthError("invalid_response"));
     expect(t.state.session).toBe(ADA);
     expect(t.state.projects).toHaveLength(2);
     expect(t.state.errorText).toBe(translate("de", "authInvalid"));
   });
+
+  it.each([new DesktopAuthError("invalid_response"), new DesktopAuthError("cancelled")])(
+    "a stale callback (%o) while signed in with no sign-in started is ignored",
+    async (error) => {
+      const t = setup();
+      await t.signedIn();
+      t.failSignIn(error);
+      expect(t.state).toMatchObject({ session: ADA, errorText: null });
+      // An exchange that fails is the user's own sign-in going wrong, and says so.
+      t.failSignIn(new ApiError("Bad code", 400, "server"));
+      expect(t.state.errorText).toBe(translate("de", "authFailed"));
+    },
+  );
 
   it("a new session replaces the old one without showing the old projects", async () => {
     const t = setup();
@@ -497,52 +519,135 @@ describe("requestPreview", () => {
 });
 
 describe("draft polling", () => {
-  it("polls one interval after a pending draft appears, without waiting, and restarts on a status change", async () => {
+  it("polls one interval after a pending draft appears, chained to the answer, and restarts on a status change", async () => {
     const t = await withDraft("queued");
     expect(t.client.count("getDraft")).toBe(0);
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS - 1);
     expect(t.client.count("getDraft")).toBe(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(t.client.take("getDraft").args).toEqual([10]);
-    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
-    expect(t.client.open("getDraft")).toBe(1); // the first is still unanswered: ticks do not wait
+    // A poll that does not answer holds back the next one: never two at once.
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS * 5);
+    expect(t.client.count("getDraft")).toBe(1);
+  });
 
+  it("sends the next poll an interval after the answer, and stops at a final status", async () => {
+    const t = await withDraft("queued");
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
     await vi.advanceTimersByTimeAsync(1000);
     t.client.take("getDraft").resolve(draft(10, "processing"));
     await settle();
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS - 1);
-    expect(t.client.count("getDraft")).toBe(2); // timer started afresh at the change
+    expect(t.client.count("getDraft")).toBe(1);
     await vi.advanceTimersByTimeAsync(1);
     t.client.take("getDraft").resolve(draft(10, "pending_approval"));
     await settle();
     expect(t.state.draft?.status).toBe("ready");
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS * 5);
-    expect(t.client.count("getDraft")).toBe(3);
+    expect(t.client.count("getDraft")).toBe(2);
+    expect(t.wakeEvents.count("focus") + t.wakeEvents.count("online")).toBe(0);
   });
 
-  it("stops at a failure and shows it", async () => {
+  it("a failed poll keeps the draft and shows the error, backs off up to 30 s, and the next answer clears it", async () => {
+    const t = await withDraft("processing");
+    const failures = [
+      new ApiError("Draft service down", 503, "server"),
+      new ApiError("Network request failed.", 0, "network"),
+      new ApiError("Request timed out.", 0, "timeout"),
+      new ApiError("Request failed (502).", 502, "server", "<html>Bad gateway</html>"),
+      new TypeError("Unexpected end of JSON input"),
+      new ApiError("Request failed (500).", 500, "server"),
+    ];
+    const texts = [
+      "Draft service down",
+      translate("de", "network"),
+      translate("de", "timeout"),
+      translate("de", "serverError"),
+      translate("de", "network"),
+      translate("de", "serverError"),
+    ];
+    const delays = [POLL_INTERVAL_MS, 3600, 7200, 14_400, 28_800, 30_000];
+    for (const [i, failure] of failures.entries()) {
+      await vi.advanceTimersByTimeAsync(delays[i]! - 1);
+      expect(t.client.count("getDraft"), `poll ${i + 1} not before ${delays[i]} ms`).toBe(i);
+      await vi.advanceTimersByTimeAsync(1);
+      t.client.take("getDraft").reject(failure);
+      await settle();
+      expect(t.state.errorText).toBe(texts[i]);
+      expect(t.state.draft?.status).toBe("processing");
+    }
+    await vi.advanceTimersByTimeAsync(30_000);
+    t.client.take("getDraft").resolve(draft(10, "processing"));
+    await settle();
+    expect(t.state.errorText).toBeNull();
+    // Back to the plain interval.
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    t.client.take("getDraft").resolve(draft(10, "pending_approval"));
+    await settle();
+    expect(t.state.draft?.status).toBe("ready");
+  });
+
+  it("a refusal other than a 401 stops polling and shows it", async () => {
     const t = await withDraft("processing");
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
-    t.client.take("getDraft").reject(new ApiError("Draft service down", 503, "server"));
+    t.client.take("getDraft").reject(new ApiError("Draft not found", 404, "server"));
     await settle();
-    expect(t.state.errorText).toBe("Draft service down");
+    expect(t.state.errorText).toBe("Draft not found");
     expect(t.state.draft?.status).toBe("processing");
-    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS * 5);
+    await vi.advanceTimersByTimeAsync(60_000);
+    t.wakeEvents.fire("online");
     expect(t.client.count("getDraft")).toBe(1);
   });
 
-  it("drops an older answer that arrives after a newer one", async () => {
+  it("polls at once when the window regains focus or the network comes back", async () => {
     const t = await withDraft("processing");
-    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS * 2);
-    const [first, second] = [t.client.take("getDraft"), t.client.take("getDraft")];
-    second.resolve(draft(10, "pending_approval"));
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    t.client.take("getDraft").reject(new ApiError("Network request failed.", 0, "network"));
     await settle();
-    first.resolve(draft(10, "processing"));
+    for (const [i, event] of ["online", "focus"].entries()) {
+      t.wakeEvents.fire(event);
+      expect(t.client.count("getDraft")).toBe(i + 2);
+      // Not a second one while it runs.
+      t.wakeEvents.fire(event);
+      expect(t.client.count("getDraft")).toBe(i + 2);
+      t.client.take("getDraft").resolve(draft(10, "processing"));
+      await settle();
+    }
+    expect(t.state.errorText).toBeNull();
+  });
+
+  it("after two minutes pending says so and polls every 10 s", async () => {
+    const t = await withDraft("processing");
+    while (Date.now() < POLL_SLOW_AFTER_MS + 1000 || !t.state.previewSlow) {
+      expect(t.state.previewSlow).toBe(false);
+      await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+      t.client.take("getDraft").resolve(draft(10, "processing"));
+      await settle();
+      if (t.client.count("getDraft") > 100) throw new Error("never slow");
+    }
+    const count = t.client.count("getDraft");
+    await vi.advanceTimersByTimeAsync(POLL_SLOW_INTERVAL_MS - 1);
+    expect(t.client.count("getDraft")).toBe(count);
+    await vi.advanceTimersByTimeAsync(1);
+    t.client.take("getDraft").resolve(draft(10, "pending_approval"));
     await settle();
     expect(t.state.draft?.status).toBe("ready");
-    expect(t.state.errorText).toBeNull();
+    // A new request starts afresh.
+    t.controller.setPromptText("again");
+    void t.controller.requestPreview();
+    expect(t.state.previewSlow).toBe(false);
+  });
+
+  it("never two polls at once, also across a language change", async () => {
+    const t = await withDraft("processing");
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    t.controller.setLocale("en");
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS * 3);
-    expect(t.client.count("getDraft")).toBe(2);
+    expect(t.client.open("getDraft")).toBe(1);
+    t.client.take("getDraft").resolve(draft(10, "processing"));
+    await settle();
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    expect(t.client.open("getDraft")).toBe(1);
   });
 });
 
@@ -580,10 +685,13 @@ describe("project switch", () => {
       "errorText",
       "creating",
       "publishing",
-      "connecting",
     ] as const;
     for (const key of kept) expect(after[key], key).toBe(before[key]);
-    expect(after.connecting).toBe(true);
+    expect(after.connecting).toBe(false);
+    // The busy flag belongs to the project the request was sent for.
+    t.controller.selectProject(1);
+    expect(t.state.connecting).toBe(true);
+    t.controller.selectProject(2);
 
     const snapshotsBefore = t.snapshots.length;
     t.controller.selectProject(2);
@@ -607,15 +715,57 @@ describe("publish", () => {
     expect(t.state).toMatchObject({ publishing: false, reviewed: true, projectsState: "ready" });
   });
 
-  it("keeps the ready draft and does not reload when publishing or re-reading fails", async () => {
+  it.each([
+    ["a refusal (422)", new ApiError("Draft is stale", 422, "server"), null, "Draft is stale"],
+    [
+      "a 500 whose draft is still ready",
+      new ApiError("Request failed (500).", 500, "server"),
+      draft(10, "pending_approval"),
+      translate("de", "serverError"),
+    ],
+    [
+      "a lost answer whose re-read fails too",
+      new ApiError("Network request failed.", 0, "network"),
+      new ApiError("Network request failed.", 0, "network"),
+      translate("de", "network"),
+    ],
+  ] as const)("keeps the ready draft and does not reload after %s", async (_, failure, reread, text) => {
     const t = await withDraft("pending_approval");
     t.controller.setReviewed(true);
     void t.controller.publish();
-    t.client.take("publishDraft").reject(new ApiError("Request failed (500).", 500, "server"));
+    t.client.take("publishDraft").reject(failure);
     await settle();
-    expect(t.state).toMatchObject({ publishing: false, errorText: "Request failed (500)." });
+    if (reread === null) {
+      expect(t.client.count("getDraft")).toBe(0);
+    } else {
+      const read = t.client.take("getDraft");
+      if (reread instanceof ApiError) read.reject(reread);
+      else read.resolve(reread);
+      await settle();
+    }
+    expect(t.state).toMatchObject({ publishing: false, errorText: text });
     expect(t.state.draft?.status).toBe("ready");
     expect(t.client.count("listProjects")).toBe(1);
+  });
+
+  it.each([
+    ["its answer was lost", new ApiError("Network request failed.", 0, "network")],
+    ["it timed out", new ApiError("Request timed out.", 0, "timeout")],
+    ["its re-read failed with a 500", new ApiError("Request failed (500).", 500, "server")],
+  ])("a publish that went live although %s shows as published", async (_, failure) => {
+    const t = await withDraft("pending_approval");
+    t.controller.setReviewed(true);
+    void t.controller.publish();
+    t.client.take("publishDraft").reject(failure);
+    await settle();
+    t.client.take("getDraft").resolve(draft(10, "published"));
+    await settle();
+    expect(t.state.draft?.status).toBe("published");
+    expect(t.state.canPublish).toBe(false);
+    expect(t.state.errorText).toBeNull();
+    t.client.take("listProjects").resolve([project(1), project(2)]);
+    await settle();
+    expect(t.state.publishing).toBe(false);
   });
 
   it.each([
@@ -718,15 +868,20 @@ describe("late answers", () => {
     expect(t.client.count("getDraft")).toBe(0);
   });
 
-  it("a poll answer or failure after a project switch is dropped", async () => {
+  it.each([
+    ["answer", (call: { resolve(v: unknown): void }) => call.resolve(draft(10, "pending_approval"))],
+    ["failure", (call: { reject(e: unknown): void }) => call.reject(new ApiError("gone", 404, "server"))],
+    ["lost answer", (call: { reject(e: unknown): void }) => call.reject(new ApiError("x", 0, "network"))],
+  ] as const)("a poll %s after a project switch is dropped", async (_, settleCall) => {
     const t = await withDraft("processing");
-    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS * 2);
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
     t.controller.selectProject(2);
-    t.client.take("getDraft").resolve(draft(10, "pending_approval"));
-    t.client.take("getDraft").reject(new ApiError("gone", 404, "server"));
+    settleCall(t.client.take("getDraft") as never);
     await settle();
     expect(t.state.draft).toBeNull();
     expect(t.state.errorText).toBeNull();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(t.client.count("getDraft")).toBe(1);
   });
 
   it("a publish answered after a project switch reloads the list but shows nothing under the new project", async () => {
@@ -873,5 +1028,152 @@ describe("subscribers", () => {
     t.controller.subscribe(() => seen.push(t.state.draft));
     t.controller.selectProject(2);
     expect(seen).toEqual([null]);
+  });
+});
+
+describe("busy states belong to their project and session", () => {
+  it.each([
+    [
+      "creating",
+      (t: Harness) => {
+        t.controller.setPromptText("hangs");
+        void t.controller.requestPreview();
+      },
+    ],
+    [
+      "publishing",
+      (t: Harness) => {
+        t.controller.setReviewed(true);
+        void t.controller.publish();
+      },
+    ],
+    [
+      "connecting",
+      (t: Harness) => {
+        t.controller.setApiKey("key");
+        void t.controller.connectEmail();
+      },
+    ],
+  ] as const)("%s: another project and the next session are free", async (flag, start) => {
+    const t = await withDraft("pending_approval");
+    start(t);
+    expect(t.state[flag]).toBe(true);
+    t.controller.selectProject(2);
+    expect(t.state[flag]).toBe(false);
+    t.controller.selectProject(1);
+    expect(t.state[flag]).toBe(true);
+
+    t.controller.signOut();
+    t.succeed();
+    t.client.take("listProjects").resolve([project(1), project(2)]);
+    await settle();
+    expect(t.state.selectedProjectId).toBe(1);
+    expect(t.state[flag]).toBe(false);
+    // The new session can start the same request while the old one still hangs.
+    t.controller.setPromptText("again");
+    void t.controller.requestPreview();
+    expect(t.state.creating).toBe(true);
+  });
+});
+
+describe("work typed before the service ended the session", () => {
+  async function endedMidDraft(t: Harness): Promise<File> {
+    await t.signedIn();
+    t.controller.selectProject(2);
+    t.controller.setSelectedPermissionKey("restaurant_menus:monthly");
+    t.controller.setPromptText("Lunch: Ribollita 7.50");
+    const file = photo();
+    t.controller.setMenuPhoto(file);
+    void t.controller.loadProjects();
+    t.client.take("listProjects").reject(unauthenticated());
+    await settle();
+    expect(t.state.session).toBeNull();
+    return file;
+  }
+
+  it.each([
+    ["the same user", ADA, true],
+    ["the same address in another case", { accessToken: "t2", user: { email: "ADA@example.test" } }, true],
+    ["another user", { accessToken: "t3", user: { name: "Bob", email: "bob@example.test" } }, false],
+    ["a session that names nobody", { accessToken: "t4" }, false],
+  ])("comes back for %s", async (_, next, restored) => {
+    const t = setup();
+    const file = await endedMidDraft(t);
+    t.succeed(next);
+    t.client.take("listProjects").resolve([project(1), project(2)]);
+    await settle();
+    if (restored) {
+      expect(t.state).toMatchObject({
+        selectedProjectId: 2,
+        selectedPermissionKey: "restaurant_menus:monthly",
+        promptText: "Lunch: Ribollita 7.50",
+      });
+      expect(t.state.menuPhoto).toBe(file);
+    } else {
+      expect(t.state).toMatchObject({
+        selectedProjectId: 1,
+        selectedPermissionKey: "restaurant_menus:weekly",
+        promptText: "",
+        menuPhoto: null,
+      });
+    }
+    // Only once: a later reload keeps what is on show.
+    void t.controller.loadProjects();
+    t.client.take("listProjects").resolve([project(1), project(2)]);
+    await settle();
+    expect(t.state.promptText).toBe(restored ? "Lunch: Ribollita 7.50" : "");
+  });
+
+  it("is dropped by signing out by choice, and by a project that is no longer listed", async () => {
+    const t = setup();
+    await endedMidDraft(t);
+    t.succeed();
+    t.controller.signOut();
+    t.client.take("listProjects").resolve([project(1), project(2)]);
+    t.succeed();
+    t.client.take("listProjects").resolve([project(1), project(2)]);
+    await settle();
+    expect(t.state).toMatchObject({ selectedProjectId: 1, promptText: "" });
+
+    const u = setup();
+    await endedMidDraft(u);
+    u.succeed();
+    u.client.take("listProjects").resolve([project(1), project(3)]);
+    await settle();
+    expect(u.state).toMatchObject({ selectedProjectId: 1, promptText: "" });
+  });
+});
+
+describe("a MailerLite connect whose answer was lost", () => {
+  it.each([
+    ["the project now shows the connection", { connected: true, keyHint: "…wxyz" }, true],
+    ["the project shows no connection", { connected: false }, false],
+  ])("reads the project again: %s", async (_, record, ok) => {
+    const t = setup();
+    await t.signedIn();
+    t.controller.setApiKey("mlk-0123-wxyz");
+    void t.controller.connectEmail();
+    t.client.take("connectMailerLite").reject(new ApiError("Request timed out.", 0, "timeout"));
+    await settle();
+    const read = t.client.take("getProject");
+    expect(read.args).toEqual([1]);
+    read.resolve(project(1, { integrations: { mailerlite: { available: true, locked: false, ...record } } }));
+    await settle();
+    expect(t.state.connecting).toBe(false);
+    expect(t.state.integrationMessage).toEqual(
+      ok ? { ok: true, text: translate("de", "mailerLiteConnected") } : { ok: false, text: translate("de", "timeout") },
+    );
+    expect(t.state.projects[0]!.integrations?.mailerlite?.connected).toBe(ok);
+  });
+
+  it("a refusal is reported without a second look", async () => {
+    const t = setup();
+    await t.signedIn();
+    t.controller.setApiKey("bad");
+    void t.controller.connectEmail();
+    t.client.take("connectMailerLite").reject(new ApiError("Invalid key", 422, "server"));
+    await settle();
+    expect(t.client.count("getProject")).toBe(0);
+    expect(t.state.integrationMessage).toEqual({ ok: false, text: "Invalid key" });
   });
 });

@@ -1,12 +1,14 @@
 import type { Locale } from "../locale";
 import { ApiError } from "../service/api-error";
 import type { DraftRequest, SignInResult } from "../service/client";
+import type { MailerLiteIntegration } from "../service/model";
 import type { Unsubscribe } from "../service/host-bridge";
-import { isDraftPending, permissionKey, primaryAction, type Draft, type Identifier } from "../service/model";
+import { permissionKey, primaryAction, type Draft, type Identifier } from "../service/model";
 import { DesktopAuthError } from "../service/sign-in";
 import { translate } from "./catalogue";
 import { defaultDeps, type ControllerDeps } from "./controller-deps";
 import { workspaceEffects } from "./controller-effects";
+import { DraftPolling, POLL_INTERVAL_MS, type PollOutcome } from "./draft-polling";
 import {
   derive,
   initialState,
@@ -22,12 +24,49 @@ import { Store } from "./store";
 export * from "./controller-deps";
 export * from "./controller-state";
 
-export const POLL_INTERVAL_MS = 1800;
+export { POLL_INTERVAL_MS };
 /** Sent as the request text when the user gave only a photo; the service reads it, so it is not translated. */
 export const PHOTO_ONLY_PROMPT = "Prepare the uploaded restaurant menu photo.";
 
 function isUnauthenticated(error: unknown): boolean {
   return error instanceof ApiError && error.code === "unauthenticated";
+}
+
+/**
+ * A failure after which the service may still have done the work, or may answer the next time: no
+ * answer, a time-out, a gateway's or the service's 5xx, or an answer the page could not read.
+ * A 4xx is the service's considered refusal.
+ */
+function isTransient(error: unknown): boolean {
+  if (!(error instanceof ApiError)) return true;
+  return error.status === 0 || error.status >= 500;
+}
+
+type BusyKind = "creating" | "publishing" | "connecting";
+
+/** A request that holds a busy flag: only the project and session it was sent for show it. */
+interface BusyRun {
+  kind: BusyKind;
+  session: number;
+  projectId: Identifier;
+}
+
+/** What a session ended by the service leaves for the same user's next sign-in; page memory only. */
+interface KeptWork {
+  user: string;
+  projectId: Identifier;
+  permissionKey: string;
+  promptText: string;
+  menuPhoto: File | null;
+}
+
+/** Who a session belongs to, or null when the service named nobody (then nothing is handed on). */
+function sessionUser(session: SignInResult | null): string | null {
+  const user = session?.user;
+  const email = typeof user?.email === "string" ? user.email.trim().toLowerCase() : "";
+  if (email !== "") return `email:${email}`;
+  const name = typeof user?.name === "string" ? user.name.trim() : "";
+  return name === "" ? null : `name:${name}`;
 }
 
 /** Identifies what an answer was asked for; an answer whose context has gone is dropped. */
@@ -59,11 +98,12 @@ export class WorkspaceController {
   /** Reads of the draft are numbered as sent; an answer older than the one on show is dropped. */
   private draftReadSeq = 0;
   private shownDraftReadSeq = 0;
-  private pollTimer: unknown = null;
+  private readonly polling: DraftPolling;
+  /** The error text a failed poll put up; the next good poll takes it down again. */
+  private pollErrorText: string | null = null;
   private unsubscribeSignIn: Unsubscribe | null = null;
-  private creatingRuns = 0;
-  private publishingRuns = 0;
-  private connectingRuns = 0;
+  private readonly busyRuns = new Set<BusyRun>();
+  private keptWork: KeptWork | null = null;
 
   constructor(deps: Partial<ControllerDeps> = {}) {
     this.deps = { ...defaultDeps, ...deps };
@@ -75,6 +115,14 @@ export class WorkspaceController {
     }
     this.store = new Store(initialState(localeFromStored(stored)), derive);
     this.listenerLocale = this.store.current().locale;
+    this.polling = new DraftPolling({
+      timers: this.deps.timers,
+      events: this.deps.wakeEvents,
+      poll: (draftId) => this.pollDraft(draftId),
+      onSlow: (draftId) => {
+        if (this.state.draft?.id === draftId) this.update({ previewSlow: true });
+      },
+    });
   }
 
   /** Runs the start-up effects once: the language is written back and the sign-in listener installed. */
@@ -98,10 +146,10 @@ export class WorkspaceController {
           this.projectEpoch += 1;
           this.draftEpoch += 1;
         },
+        busyFlags: () => this.busyFlags(),
         startPolling: (draftId) => {
-          const timer = this.deps.timers.setInterval(() => void this.pollDraft(draftId), POLL_INTERVAL_MS);
-          this.pollTimer = timer;
-          return () => this.stopPolling(timer);
+          this.polling.follow(draftId);
+          return () => this.polling.stop();
         },
       }),
     );
@@ -128,6 +176,9 @@ export class WorkspaceController {
     this.update({ signingIn: true, errorText: null });
     try {
       await this.deps.startSignIn(locale);
+      // The browser has the login page now. A tab the user closes never answers, so the button is
+      // free again at once; starting anew replaces this sign-in.
+      this.update({ signingIn: false });
     } catch {
       this.update({ signingIn: false, errorText: translate(locale, "authOpenFailed") });
     }
@@ -142,10 +193,24 @@ export class WorkspaceController {
       const projects = await this.deps.client.listProjects();
       // Only the newest load of the live session may replace the list.
       if (session !== this.sessionEpoch || seq !== this.loadSeq) return;
+      const work = this.keptWork;
+      this.keptWork = null;
+      const listed = (id: Identifier | null) => id !== null && projects.some((project) => project.id === id);
       const kept = this.state.selectedProjectId;
-      const selectedProjectId =
-        kept !== null && projects.some((project) => project.id === kept) ? kept : (projects[0]?.id ?? null);
+      const selectedProjectId = listed(kept)
+        ? kept
+        : work !== null && listed(work.projectId)
+          ? work.projectId
+          : (projects[0]?.id ?? null);
       this.update({ projects, selectedProjectId, projectsState: "ready" });
+      // After the per-project reset: the same user gets back what the ended session had typed.
+      if (work !== null && selectedProjectId === work.projectId) {
+        this.update({
+          selectedPermissionKey: work.permissionKey,
+          promptText: work.promptText,
+          menuPhoto: work.menuPhoto,
+        });
+      }
     } catch (error) {
       this.fail(error, locale, session, seq === this.loadSeq, { projectsState: "error" });
     }
@@ -163,8 +228,8 @@ export class WorkspaceController {
     const menuType = s.menuType;
     this.draftEpoch += 1;
     const context = this.context();
-    this.creatingRuns += 1;
-    this.update({ creating: true, draft: null, reviewed: false, errorText: null });
+    const run = this.beginBusy("creating", project.id);
+    this.update({ draft: null, previewSlow: false, reviewed: false, errorText: null });
     try {
       let prepared: unknown;
       if (menuType !== null && photo !== null) {
@@ -192,23 +257,31 @@ export class WorkspaceController {
     } catch (error) {
       this.fail(error, locale, context.session, this.draftContextHolds(context));
     } finally {
-      this.creatingRuns -= 1;
-      this.update({ creating: this.creatingRuns > 0 });
+      this.endBusy(run);
     }
   };
 
   readonly publish = async (): Promise<void> => {
     const s = this.store.get();
     const draft = s.draft;
-    if (draft === null || !s.canPublish || !s.reviewed) return;
+    const project = s.selectedProject;
+    if (draft === null || project === null || !s.canPublish || !s.reviewed) return;
     const locale = s.locale;
     const context = this.context();
     const seq = ++this.draftReadSeq;
-    this.publishingRuns += 1;
-    this.update({ publishing: true, errorText: null });
+    const run = this.beginBusy("publishing", project.id);
+    this.update({ errorText: null });
     let reload = false;
     try {
-      const published = await this.deps.client.publishDraft(draft.id);
+      let published: Draft;
+      try {
+        published = await this.deps.client.publishDraft(draft.id);
+      } catch (error) {
+        // The change may be live although its answer, or the read after it, was lost: look before reporting.
+        const live = isTransient(error) ? await this.readPublished(draft.id) : null;
+        if (live === null) throw error;
+        published = live;
+      }
       // The project list belongs to the session, so it is refreshed even if the user moved on.
       reload = context.session === this.sessionEpoch;
       if (this.draftContextHolds(context) && this.state.draft?.id === draft.id && seq > this.shownDraftReadSeq) {
@@ -219,9 +292,18 @@ export class WorkspaceController {
       this.fail(error, locale, context.session, this.draftContextHolds(context));
     }
     if (reload) await this.loadProjects();
-    this.publishingRuns -= 1;
-    this.update({ publishing: this.publishingRuns > 0 });
+    this.endBusy(run);
   };
+
+  /** The draft read afresh when it is published; null when it is not, or cannot be read either. */
+  private async readPublished(draftId: Identifier): Promise<Draft | null> {
+    try {
+      const fresh = await this.deps.client.getDraft(draftId);
+      return fresh.status === "published" ? fresh : null;
+    } catch {
+      return null;
+    }
+  }
 
   readonly connectEmail = async (): Promise<void> => {
     const s = this.store.get();
@@ -231,12 +313,21 @@ export class WorkspaceController {
     const locale = s.locale;
     const context = this.context();
     const projectId = project.id;
-    this.connectingRuns += 1;
-    this.update({ connecting: true, integrationMessage: null });
+    const before = project.integrations?.mailerlite;
+    const run = this.beginBusy("connecting", projectId);
+    this.update({ integrationMessage: null });
     let patch: Partial<WorkspaceState> = {};
     try {
-      // The key goes as typed: trimming could silently change a key that really has spaces.
-      const record = await this.deps.client.connectMailerLite(projectId, s.apiKey);
+      let record: MailerLiteIntegration;
+      try {
+        // The key goes as typed: trimming could silently change a key that really has spaces.
+        record = await this.deps.client.connectMailerLite(projectId, s.apiKey);
+      } catch (error) {
+        // The key may be stored although the answer was lost: the project's own record says so.
+        const stored = isTransient(error) ? await this.readNewConnection(projectId, before) : null;
+        if (stored === null) throw error;
+        record = stored;
+      }
       if (context.session === this.sessionEpoch) {
         // The list held now, not the one at the start: a reload may have replaced it meanwhile.
         patch.projects = this.state.projects.map((entry) =>
@@ -260,15 +351,31 @@ export class WorkspaceController {
         }
       }
     } finally {
-      this.connectingRuns -= 1;
-      this.update({ ...patch, connecting: this.connectingRuns > 0 });
+      this.update(patch);
+      this.endBusy(run);
     }
   };
+
+  /** The project's MailerLite record when it shows a connection made since `before`; else null. */
+  private async readNewConnection(
+    projectId: Identifier,
+    before: MailerLiteIntegration | undefined,
+  ): Promise<MailerLiteIntegration | null> {
+    try {
+      const record = (await this.deps.client.getProject(projectId)).integrations?.mailerlite;
+      if (record?.connected !== true) return null;
+      return before?.connected !== true || record.keyHint !== before.keyHint ? record : null;
+    } catch {
+      return null;
+    }
+  }
 
   readonly signOut = (): void => {
     this.deps.clearSession();
     this.sessionEpoch += 1;
     this.draftEpoch += 1;
+    // Signing out by choice leaves nothing for the next sign-in.
+    this.keptWork = null;
     this.update({
       session: null,
       projects: [],
@@ -276,6 +383,7 @@ export class WorkspaceController {
       draft: null,
       errorText: null,
       projectsState: "idle",
+      ...this.busyFlags(),
     });
   };
 
@@ -332,14 +440,20 @@ export class WorkspaceController {
     if (this.disposed) return;
     const replacing = this.state.session !== null;
     this.sessionEpoch += 1;
+    // Work kept from an ended session goes only to the same user.
+    const user = sessionUser(result);
+    if (this.keptWork !== null && (user === null || this.keptWork.user !== user)) this.keptWork = null;
     const patch: Partial<WorkspaceState> = { session: result, signingIn: false, errorText: null };
     // Another session replaces this one: its projects must not stay on show under the new one.
     if (replacing) Object.assign(patch, { projects: [], selectedProjectId: null });
-    this.update(patch);
+    this.update({ ...patch, ...this.busyFlags() });
   };
 
   private readonly onSignInFailure = (error: unknown): void => {
     if (this.disposed) return;
+    // A stale callback (the back button, a second click on the link) while signed in, with no sign-in
+    // started, concerns nothing the user is doing.
+    if (error instanceof DesktopAuthError && this.state.session !== null && !this.deps.isSignInPending()) return;
     const locale = this.listenerLocale;
     const key =
       error instanceof DesktopAuthError ? (error.code === "cancelled" ? "authCancelled" : "authInvalid") : "authFailed";
@@ -348,8 +462,11 @@ export class WorkspaceController {
 
   // ---- polling (effect 5)
 
-  /** One tick: it does not wait for earlier ticks; an answer older than the draft on show is dropped. */
-  private async pollDraft(draftId: Identifier): Promise<void> {
+  /**
+   * One poll. A failure that may pass (no answer, a time-out, a 5xx) shows in the banner and polling goes
+   * on; the next good answer takes the text down. A 401 ends the session; any other refusal stops polling.
+   */
+  private async pollDraft(draftId: Identifier): Promise<PollOutcome> {
     const locale = this.state.locale;
     const context = this.context();
     const seq = ++this.draftReadSeq;
@@ -358,20 +475,50 @@ export class WorkspaceController {
       answer = await this.deps.client.getDraft(draftId);
     } catch (error) {
       const current = this.draftContextHolds(context) && seq > this.shownDraftReadSeq;
-      if (current) this.stopPolling(this.pollTimer);
+      if (current && isTransient(error)) {
+        this.pollErrorText = errorMessage(locale, error);
+        this.update({ errorText: this.pollErrorText });
+        return "failed";
+      }
+      if (current) this.polling.stop();
       this.fail(error, locale, context.session, current);
-      return;
+      return "failed";
     }
-    if (!this.draftContextHolds(context) || this.state.draft?.id !== draftId || seq < this.shownDraftReadSeq) return;
+    if (!this.draftContextHolds(context) || this.state.draft?.id !== draftId || seq < this.shownDraftReadSeq) {
+      return "answered";
+    }
     this.shownDraftReadSeq = seq;
-    if (!isDraftPending(answer.status)) this.stopPolling(this.pollTimer);
-    this.update({ draft: answer });
+    const patch: Partial<WorkspaceState> = { draft: answer };
+    if (this.pollErrorText !== null && this.state.errorText === this.pollErrorText) patch.errorText = null;
+    this.pollErrorText = null;
+    // A final status fires the polling effect, which stops the polls.
+    this.update(patch);
+    return "answered";
   }
 
-  private stopPolling(timer: unknown): void {
-    if (timer === null || timer !== this.pollTimer) return;
-    this.deps.timers.clearInterval(timer);
-    this.pollTimer = null;
+  // ---- busy flags
+
+  private beginBusy(kind: BusyKind, projectId: Identifier): BusyRun {
+    const run: BusyRun = { kind, session: this.sessionEpoch, projectId };
+    this.busyRuns.add(run);
+    this.update(this.busyFlags());
+    return run;
+  }
+
+  private endBusy(run: BusyRun): void {
+    this.busyRuns.delete(run);
+    this.update(this.busyFlags());
+  }
+
+  /** Each flag holds while a request of its kind runs for the selected project of the live session. */
+  private busyFlags(): Pick<WorkspaceState, BusyKind> {
+    const selected = this.state.selectedProjectId;
+    const holds = (kind: BusyKind) =>
+      selected !== null &&
+      [...this.busyRuns].some(
+        (run) => run.kind === kind && run.session === this.sessionEpoch && run.projectId === selected,
+      );
+    return { creating: holds("creating"), publishing: holds("publishing"), connecting: holds("connecting") };
   }
 
   // ---- failures
@@ -380,11 +527,29 @@ export class WorkspaceController {
   private handleError(error: unknown, locale: Locale, extra: Partial<WorkspaceState> = {}): void {
     const patch: Partial<WorkspaceState> = { ...extra, errorText: errorMessage(locale, error) };
     if (isUnauthenticated(error)) {
+      this.keepWork();
       this.deps.clearSession();
       this.sessionEpoch += 1;
       Object.assign(patch, { session: null, projects: [], selectedProjectId: null });
     }
     this.update(patch);
+  }
+
+  /** Keeps the selected project and what was typed there, for the same user's next sign-in. */
+  private keepWork(): void {
+    const s = this.store.get();
+    const user = sessionUser(s.session);
+    const projectId = s.selectedProjectId;
+    this.keptWork =
+      user === null || projectId === null
+        ? null
+        : {
+            user,
+            projectId,
+            permissionKey: s.selectedPermissionKey,
+            promptText: s.promptText,
+            menuPhoto: s.menuPhoto,
+          };
   }
 
   /**

@@ -28,6 +28,7 @@ export class ControlledClient implements WorkspaceClient {
   }
 
   listProjects = (...args: unknown[]) => this.call("listProjects", args);
+  getProject = (...args: unknown[]) => this.call("getProject", args);
   prepareRestaurantMenu = (...args: unknown[]) => this.call("prepareRestaurantMenu", args);
   createDraft = (...args: unknown[]) => this.call("createDraft", args);
   getDraft = (...args: unknown[]) => this.call("getDraft", args);
@@ -109,9 +110,21 @@ export function setup(options: { stored?: string | null; insideHost?: boolean; d
   const hooks = {
     startSignIn: vi.fn<(locale: string) => Promise<void>>(async () => {}),
     clearSession: vi.fn(),
+    isSignInPending: vi.fn(() => false),
     unsubscribe: vi.fn(async () => {}),
     openExternal: vi.fn<(url: string) => Promise<void>>(async () => {}),
     openWindow: vi.fn<(url: string, target: string, features: string) => void>(),
+  };
+  // The window's focus and online events, fired by the test.
+  const wake = new Map<string, Set<() => void>>();
+  const wakeEvents = {
+    add: (type: string, listener: () => void) => {
+      if (!wake.has(type)) wake.set(type, new Set());
+      wake.get(type)!.add(listener);
+    },
+    remove: (type: string, listener: () => void) => wake.get(type)?.delete(listener),
+    fire: (type: string) => [...(wake.get(type) ?? [])].forEach((listener) => listener()),
+    count: (type: string) => wake.get(type)?.size ?? 0,
   };
   const controller = new WorkspaceController({
     client,
@@ -119,6 +132,7 @@ export function setup(options: { stored?: string | null; insideHost?: boolean; d
     rootElement: () => root,
     startSignIn: hooks.startSignIn,
     clearSession: hooks.clearSession,
+    isSignInPending: hooks.isSignInPending,
     listenForSignIn: async (success, failure) => {
       onSuccess = success;
       onFailure = failure;
@@ -127,6 +141,7 @@ export function setup(options: { stored?: string | null; insideHost?: boolean; d
     isInsideHost: () => options.insideHost ?? true,
     openExternal: hooks.openExternal,
     openWindow: hooks.openWindow,
+    wakeEvents,
     serviceOrigin: "https://service.test",
     ...options.deps,
   });
@@ -140,6 +155,7 @@ export function setup(options: { stored?: string | null; insideHost?: boolean; d
     storage,
     root,
     hooks,
+    wakeEvents,
     snapshots,
     get state() {
       return controller.getState();

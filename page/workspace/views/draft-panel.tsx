@@ -9,6 +9,8 @@ import { Icon } from "./icon";
 
 export interface DraftPanelProps {
   draft: Draft;
+  /** The pending draft has taken longer than usual. */
+  slow?: boolean;
   project: Project;
   /** The controller's `canPublish`. */
   canPublish: boolean;
@@ -28,7 +30,7 @@ export function DraftPanel(props: DraftPanelProps) {
         <Icon name="LoaderCircle" size={20} class="spin" hidden={false} />
         <div>
           <strong>{translate(locale, "buildingPreview")}</strong>
-          <p>{translate(locale, "buildingPreviewDetail")}</p>
+          <p>{translate(locale, props.slow === true ? "previewSlow" : "buildingPreviewDetail")}</p>
         </div>
       </div>
     );

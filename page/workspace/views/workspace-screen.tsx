@@ -135,6 +135,7 @@ export function WorkspaceScreen({ state, controller }: WorkspaceScreenProps) {
               {state.draft ? (
                 <DraftPanel
                   draft={state.draft}
+                  slow={state.previewSlow}
                   project={selectedProject}
                   canPublish={state.canPublish}
                   reviewed={state.reviewed}
