@@ -27,6 +27,8 @@ export interface WorkspaceState {
   locale: Locale;
   session: SignInResult | null;
   signingIn: boolean;
+  /** The browser is being asked to open the login page; the sign-in button waits only for this. */
+  openingBrowser: boolean;
   projects: readonly Project[];
   selectedProjectId: Identifier | null;
   projectsState: ProjectsState;
@@ -72,6 +74,7 @@ export function initialState(locale: Locale): WorkspaceState {
     locale,
     session: null,
     signingIn: false,
+    openingBrowser: false,
     projects: [],
     selectedProjectId: null,
     projectsState: "idle",

@@ -70,8 +70,8 @@ afterEach(() => {
 async function signInThroughBrowser(): Promise<void> {
   await vi.waitFor(() => expect(host.calls.some((call) => call.command === "listen")).toBe(true));
   await controller.signIn();
-  // The browser has the login page; the button is free again.
-  expect(state().signingIn).toBe(false);
+  // The browser has the login page: the screen waits, the button is free again.
+  expect(state()).toMatchObject({ signingIn: true, openingBrowser: false });
   const login = new URL(host.openedUrls().at(-1)!);
   expect(login.origin + login.pathname).toBe(`${service.origin}/de/login`);
   const callback = await service.authorize({

@@ -99,21 +99,22 @@ describe("language", () => {
 });
 
 describe("sign-in", () => {
-  it("is busy until the browser was asked to open, then free to start again; an outcome loads the projects", async () => {
+  it("waits for an outcome, but holds the button only until the browser was asked to open", async () => {
     const t = setup({ stored: "en" });
     await settle();
     let opened!: () => void;
     t.hooks.startSignIn.mockImplementationOnce(() => new Promise<void>((resolve) => (opened = resolve)));
     const running = t.controller.signIn();
     expect(t.hooks.startSignIn).toHaveBeenCalledWith("en");
-    expect(t.state.signingIn).toBe(true);
+    expect(t.state).toMatchObject({ signingIn: true, openingBrowser: true });
     opened();
     await running;
-    // A closed login tab never answers: the button must not wait for it.
-    expect(t.state.signingIn).toBe(false);
+    // A closed login tab never answers: the screen goes on waiting, but the button is free.
+    expect(t.state).toMatchObject({ signingIn: true, openingBrowser: false });
+    await vi.advanceTimersByTimeAsync(60 * 60 * 1000);
     await t.controller.signIn();
     expect(t.hooks.startSignIn).toHaveBeenCalledTimes(2);
-    expect(t.state.signingIn).toBe(false);
+    expect(t.state).toMatchObject({ signingIn: true, openingBrowser: false });
 
     t.succeed();
     expect(t.state).toMatchObject({ session: ADA, signingIn: false, errorText: null, projectsState: "loading" });

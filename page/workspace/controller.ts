@@ -173,14 +173,14 @@ export class WorkspaceController {
 
   readonly signIn = async (): Promise<void> => {
     const locale = this.state.locale;
-    this.update({ signingIn: true, errorText: null });
+    this.update({ signingIn: true, openingBrowser: true, errorText: null });
     try {
       await this.deps.startSignIn(locale);
       // The browser has the login page now. A tab the user closes never answers, so the button is
-      // free again at once; starting anew replaces this sign-in.
-      this.update({ signingIn: false });
+      // free again while the screen goes on waiting; pressing it starts anew and replaces this sign-in.
+      this.update({ openingBrowser: false });
     } catch {
-      this.update({ signingIn: false, errorText: translate(locale, "authOpenFailed") });
+      this.update({ signingIn: false, openingBrowser: false, errorText: translate(locale, "authOpenFailed") });
     }
   };
 

@@ -234,11 +234,12 @@ describe("a 401 in the middle of work", () => {
 
 describe("sign-in whose browser never comes back", () => {
   const cases = [
-    { name: "the login tab was closed", openFailure: null },
-    { name: "the browser could not be opened at first", openFailure: "no browser" },
+    // The screen goes on waiting for the tab, but its button is free.
+    { name: "the login tab was closed", openFailure: null, label: de("waitingBrowser") },
+    { name: "the browser could not be opened at first", openFailure: "no browser", label: de("signInBrowser") },
   ];
 
-  it.each(cases)("($name): sign-in can be started again and completes", async ({ openFailure }) => {
+  it.each(cases)("($name): sign-in can be started again and completes", async ({ openFailure, label }) => {
     await harness.service.reset();
     app = await harness.openApp({ openFailure });
     const button = page().locator(".sign-in-button");
@@ -251,7 +252,7 @@ describe("sign-in whose browser never comes back", () => {
     }
     // Nothing comes back from the first attempt; the button is free.
     await expect.poll(() => button.isDisabled()).toBe(false);
-    expect(await button.innerText()).toBe(de("signInBrowser"));
+    expect(await button.innerText()).toBe(label);
     await app.signIn({ formOnly: true });
     expect(await page().locator(".account-block").innerText()).toContain("Mara Keller");
   });

@@ -108,7 +108,7 @@ describe("sign-in screen structure", () => {
 async function checkStructure(app: AppPage, state: "ready" | "waiting" | "failed", t: (key: CatalogueKey) => string) {
   const page = app.page;
   const button = page.locator(".sign-in-button");
-  if (state === "waiting") await expect.poll(() => button.isDisabled()).toBe(true);
+  if (state === "waiting") await button.locator("svg.spin").waitFor();
   if (state === "failed") await page.locator(".error-banner").waitFor();
 
   expect(await childSelectors(page.locator("#root"))).toEqual(["main.sign-in-screen"]);
@@ -129,7 +129,8 @@ async function checkStructure(app: AppPage, state: "ready" | "waiting" | "failed
   expect(await page.locator(".sign-in-card > p").first().textContent()).toBe(t("heroDetail"));
 
   expect(await button.getAttribute("type")).toBe("button");
-  expect(await button.isDisabled()).toBe(state === "waiting");
+  // Once the browser has the login page the button is free: a closed tab never answers.
+  expect(await button.isDisabled()).toBe(false);
   const buttonIcons = await iconsIn(button);
   expect(buttonIcons.every((icon) => icon.hidden && icon.size === 18 && icon.drawnAsIcon)).toBe(true);
   if (state === "waiting") {
@@ -258,7 +259,7 @@ describe("sign-in outcomes", () => {
       await app.setOpenFailure(null);
       await app.page.locator(".sign-in-button").click();
       await expect.poll(() => app.page.locator(".error-banner").count()).toBe(0);
-      expect(await app.page.locator(".sign-in-button").isDisabled()).toBe(true);
+      expect(await app.page.locator(".sign-in-button").textContent()).toBe(translate("en", "waitingBrowser"));
     } finally {
       await app.close();
     }
@@ -266,8 +267,8 @@ describe("sign-in outcomes", () => {
 });
 
 describe("sign-in screen look", () => {
-  it("focus ring only on keyboard focus; the waiting button is dimmed and its spinner turns", async () => {
-    const app = await openApp("en");
+  it("focus ring only on keyboard focus; the button is dimmed while the browser opens; the spinner turns", async () => {
+    const app = await openApp("en", { holdOpen: true });
     try {
       const ring = "rgba(59, 130, 246, 0.28) 0px 0px 0px 3px";
       const focused = app.page.locator(":focus");
@@ -291,13 +292,19 @@ describe("sign-in screen look", () => {
 
       const button = app.page.locator(".sign-in-button");
       expect(await button.evaluate((e) => getComputedStyle(e).opacity)).toBe("1");
-      await enterState(app, "waiting");
+      await button.click();
+      await app.waitForOpened(1);
       await expect.poll(() => button.evaluate((e) => getComputedStyle(e).opacity)).toBe("0.52");
       expect(await button.evaluate((e) => getComputedStyle(e).cursor)).toBe("not-allowed");
       expect(await button.locator("svg.spin").evaluate((e) => getComputedStyle(e).animationName)).toBe("spin");
       // Disabled, it does not rise on hover.
       await button.hover({ force: true });
       expect(await button.evaluate((e) => getComputedStyle(e).transform)).toBe("none");
+      // The browser has the page: the waiting state stays, and the button is free again.
+      await app.page.evaluate(() => window.__fakeHost.releaseOpen());
+      await expect.poll(() => button.evaluate((e) => getComputedStyle(e).opacity)).toBe("1");
+      expect(await button.isDisabled()).toBe(false);
+      expect(await button.locator("svg.spin").evaluate((e) => getComputedStyle(e).animationName)).toBe("spin");
     } finally {
       await app.close();
     }

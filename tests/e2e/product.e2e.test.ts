@@ -146,7 +146,7 @@ describe("the real host against the local service", () => {
     const host = await launch();
     await host.driver.waitFor("document.querySelector('.sign-in-button')", 20_000);
     await host.driver.click(".sign-in-button");
-    await host.driver.waitFor("document.querySelector('.sign-in-button[disabled]')", 5_000, "the waiting button");
+    await host.driver.waitFor("document.querySelector('.sign-in-button .spin')", 5_000, "the waiting button");
     host.desktop.gioOpen(`rirozu://auth/callback?code=stolen&state=${"b".repeat(64)}`);
     await host.driver.waitFor("document.querySelector('.error-banner')", 20_000, "the error banner");
     expect(await host.driver.execute(`return ${text(".error-banner")}`)).toBe(translate("de", "authInvalid"));

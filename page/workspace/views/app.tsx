@@ -11,6 +11,7 @@ export function App({ controller }: { controller: WorkspaceController }) {
     return (
       <SignInScreen
         busy={state.signingIn}
+        opening={state.openingBrowser}
         error={state.errorText}
         onSignIn={() => void controller.signIn()}
         locale={state.locale}

@@ -6,14 +6,17 @@ import { Icon } from "./icon";
 import { LanguageSwitcher } from "./language-switcher";
 
 export interface SignInScreenProps {
+  /** Waiting for the browser: the button shows the spinner and the waiting text. */
   busy: boolean;
+  /** The browser is being opened: the button is disabled until it has been asked. */
+  opening?: boolean;
   error: string | null;
   onSignIn: () => void;
   locale: Locale;
   onLocale: (locale: Locale) => void;
 }
 
-export function SignInScreen({ busy, error, onSignIn, locale, onLocale }: SignInScreenProps) {
+export function SignInScreen({ busy, opening = false, error, onSignIn, locale, onLocale }: SignInScreenProps) {
   const t = (key: CatalogueKey) => translate(locale, key);
   return (
     <main class="sign-in-screen">
@@ -29,7 +32,7 @@ export function SignInScreen({ busy, error, onSignIn, locale, onLocale }: SignIn
         <h1>{t("hero")}</h1>
         <p>{t("heroDetail")}</p>
         {error ? <ErrorBanner message={error} /> : null}
-        <button type="button" class="primary-button sign-in-button" disabled={busy} onClick={() => onSignIn()}>
+        <button type="button" class="primary-button sign-in-button" disabled={opening} onClick={() => onSignIn()}>
           {busy ? (
             <>
               <Icon name="LoaderCircle" size={18} class="spin" hidden />

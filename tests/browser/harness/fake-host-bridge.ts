@@ -7,6 +7,8 @@ export interface FakeHostOptions {
   launchUrls?: string[] | null;
   /** When set, `open_external` rejects with this text (the browser cannot be opened). */
   openFailure?: string | null;
+  /** `open_external` answers only when the test calls `__fakeHost.releaseOpen()` (a slow browser start). */
+  holdOpen?: boolean;
 }
 
 export interface BridgeCall {
@@ -24,6 +26,7 @@ export function installFakeHost(options: FakeHostOptions): void {
   const opened: string[] = [];
   let launchUrls: string[] | null = options.launchUrls ?? null;
   let openFailure: string | null = options.openFailure ?? null;
+  const heldOpens: (() => void)[] = [];
   let nextHandle = 1;
   let nextListener = 1;
   const inScope = (url: string) => /^(mailto:|tel:|http:\/\/|https:\/\/)/.test(url);
@@ -42,6 +45,7 @@ export function installFakeHost(options: FakeHostOptions): void {
       if (typeof args.with === "string" || !inScope(url)) throw `Not allowed to open url ${url}`;
       if (openFailure !== null) throw openFailure;
       opened.push(url);
+      if (options.holdOpen) return new Promise((resolve) => heldOpens.push(() => resolve(null)));
       return null;
     },
     launch_urls: () => copy(launchUrls),
@@ -101,6 +105,9 @@ export function installFakeHost(options: FakeHostOptions): void {
       setOpenFailure(text: string | null) {
         openFailure = text;
       },
+      releaseOpen() {
+        for (const release of heldOpens.splice(0)) release();
+      },
     },
   });
 }
@@ -111,6 +118,7 @@ export interface FakeHostHandle {
   deliver(urls: string[]): void;
   listenerCount(event: string): number;
   setOpenFailure(text: string | null): void;
+  releaseOpen(): void;
 }
 
 declare global {

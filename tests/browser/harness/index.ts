@@ -104,6 +104,7 @@ export class AppPage {
       await context.addInitScript(installFakeHost, {
         launchUrls: options.launchUrls ?? null,
         openFailure: options.openFailure ?? null,
+        holdOpen: options.holdOpen ?? false,
       });
     }
     if (options.storedLocale !== undefined) {
