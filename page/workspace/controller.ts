@@ -1,9 +1,14 @@
 import type { Locale } from "../locale";
 import { ApiError } from "../service/api-error";
 import type { DraftRequest, SignInResult } from "../service/client";
-import type { MailerLiteIntegration } from "../service/model";
 import type { Unsubscribe } from "../service/host-bridge";
-import { permissionKey, primaryAction, type Draft, type Identifier } from "../service/model";
+import {
+  permissionKey,
+  primaryAction,
+  type Draft,
+  type Identifier,
+  type MailerLiteIntegration,
+} from "../service/model";
 import { DesktopAuthError } from "../service/sign-in";
 import { translate } from "./catalogue";
 import { defaultDeps, type ControllerDeps } from "./controller-deps";
