@@ -293,6 +293,33 @@ describe("a publish whose answer goes missing", () => {
   });
 });
 
+describe("a MailerLite connect whose answer goes missing", () => {
+  const cases = [
+    { name: "after the service stored the key", acts: true, ok: true },
+    { name: "before the service acted", acts: false, ok: false },
+  ];
+
+  it.each(cases)("($name): the panel says what happened", async ({ acts, ok }) => {
+    await signedIn();
+    let done = false;
+    await app!.context.route(`${harness.serviceOrigin}${API}/integrations/mailerlite`, async (route: Route) => {
+      if (done || route.request().method() === "OPTIONS") return route.fallback();
+      done = true;
+      if (acts) await route.fetch();
+      await route.abort("connectionreset");
+    });
+    const panel = page().locator(".integration-panel");
+    await page().locator("#mailerlite-api-key").fill("mlk-lost-answer-0123456789");
+    await panel.locator(".integration-form .primary-button").click();
+    const message = panel.locator(".integration-message");
+    await message.waitFor();
+    expect(await message.innerText()).toBe(ok ? de("mailerLiteConnected") : de("network"));
+    expect(await panel.locator(".status-badge").innerText()).toBe(
+      (ok ? de("connected") : de("readyToConnect")).toUpperCase(),
+    );
+  });
+});
+
 describe("an exchange answered without a token", () => {
   it.each([
     { name: "no accessToken", body: { user: { name: "Mara Keller" } } },
