@@ -1,7 +1,10 @@
-// A TCP proxy on 127.0.0.1 in front of the local stand-in, for faults the stand-in cannot play
-// itself because it would lose its state: the service going away (connections refused) for a
-// while and coming back with everything it had, as after a restart behind a load balancer.
-import { createServer, connect, type Server, type Socket } from "node:net";
+// Starts fault-proxy.py: a TCP proxy on the page's service port in front of the local stand-in, for
+// the fault the stand-in cannot play without losing its state: the service going away (connections
+// refused) for a while and coming back with everything it had, as after a restart behind a load
+// balancer. The proxy ends with the test process (its stdin closes).
+import { spawn } from "node:child_process";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
 
 export interface FaultProxy {
   port: number;
@@ -11,67 +14,39 @@ export interface FaultProxy {
   close(): Promise<void>;
 }
 
-/** At most this many connections at once; a test needs a handful. */
-const MAX_CONNECTIONS = 64;
+const script = fileURLToPath(new URL("./fault-proxy.py", import.meta.url));
 
 export async function startFaultProxy(options: { port: number; targetPort: number }): Promise<FaultProxy> {
-  const sockets = new Set<Socket>();
-  let server: Server | null = null;
-
-  const accept = (client: Socket) => {
-    const upstream = connect({ host: "127.0.0.1", port: options.targetPort });
-    for (const socket of [client, upstream]) {
-      sockets.add(socket);
-      socket.once("close", () => sockets.delete(socket));
-      socket.on("error", () => {
-        client.destroy();
-        upstream.destroy();
-      });
-    }
-    client.pipe(upstream);
-    upstream.pipe(client);
+  const child = spawn("python3", [script, String(options.port), String(options.targetPort)], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
+  const lines = createInterface({ input: child.stdout! })[Symbol.asyncIterator]();
+  const next = async (expected: string) => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const line = await Promise.race([
+      lines.next(),
+      exited.then(() => ({ done: true, value: undefined }) as const),
+      new Promise<never>((_, reject) => {
+        timer = setTimeout(() => reject(new Error("fault proxy did not answer")), 10_000);
+      }),
+    ]).finally(() => clearTimeout(timer));
+    if (line.done || line.value !== expected) throw new Error(`fault proxy: expected ${expected}, got ${line.value}`);
   };
-
-  const listenOnce = () =>
-    new Promise<void>((resolve, reject) => {
-      const next = createServer(accept);
-      next.maxConnections = MAX_CONNECTIONS;
-      next.once("error", reject);
-      next.listen(options.port, "127.0.0.1", () => {
-        next.off("error", reject);
-        server = next;
-        resolve();
-      });
-    });
-
-  // The port can be held for a moment by a connection that is still closing.
-  const listen = async () => {
-    for (let attempt = 0; ; attempt++) {
-      try {
-        return await listenOnce();
-      } catch (error) {
-        if ((error as NodeJS.ErrnoException).code !== "EADDRINUSE" || attempt >= 100) throw error;
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      }
-    }
+  const command = async (name: string) => {
+    child.stdin!.write(`${name}\n`);
+    await next("ok");
   };
-
-  const stop = () =>
-    new Promise<void>((resolve) => {
-      const current = server;
-      server = null;
-      for (const socket of sockets) socket.destroy();
-      if (current === null) return resolve();
-      current.close(() => resolve());
-    });
-
-  await listen();
+  await next("listening");
   return {
     port: options.port,
-    refuse: stop,
-    async resume() {
-      if (server === null) await listen();
+    refuse: () => command("refuse"),
+    resume: () => command("resume"),
+    async close() {
+      child.stdin!.end();
+      const timer = setTimeout(() => child.kill("SIGKILL"), 3_000);
+      await exited;
+      clearTimeout(timer);
     },
-    close: stop,
   };
 }
