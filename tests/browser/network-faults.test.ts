@@ -117,6 +117,26 @@ describe("a failed poll", () => {
   });
 });
 
+describe("a preview that stays pending", () => {
+  it("says after two minutes that it takes longer than usual, and still shows when it is ready", async () => {
+    await signedIn();
+    await harness.service.setDraftStepMs(600_000);
+    await page().clock.install();
+    const created = page().waitForResponse((r) => r.url().endsWith(`${API}/drafts`) && r.request().method() === "POST");
+    await requestPreview("Neue Überschrift, die lange dauert");
+    const { draft } = (await (await created).json()) as { draft: { id: string | number } };
+    const pending = page().locator(".control-main > .processing p");
+    expect(await pending.innerText()).toBe(de("buildingPreviewDetail"));
+    await page().clock.runFor(125_000);
+    await expect.poll(() => pending.innerText()).toBe(de("previewSlow"));
+    await pending.scrollIntoViewIfNeeded();
+    await app!.screenshot("network-faults-preview-slow");
+    await harness.service.setDraft(draft.id, { status: "pending_approval" });
+    await page().clock.runFor(10_000);
+    await page().locator(".preview-panel").waitFor();
+  });
+});
+
 describe("polls that never answer", () => {
   const whileHung: { name: string; act: () => Promise<void> }[] = [
     {
