@@ -12,7 +12,12 @@ namespace {
 constexpr const char* kLightPage = "#" RIROZU_PAGE_BACKGROUND;
 constexpr const char* kDarkPage = "#" RIROZU_PAGE_BACKGROUND_DARK;
 
-bool prefersDark() { return hdy_style_manager_get_dark(hdy_style_manager_get_default()) != FALSE; }
+bool prefersDark() {
+  if (hdy_style_manager_get_dark(hdy_style_manager_get_default())) return true;
+  // A theme variant named in GTK_THEME overrides every setting, and the web view follows it too.
+  const char* theme = g_getenv("GTK_THEME");
+  return theme != nullptr && g_str_has_suffix(theme, ":dark");
+}
 
 struct PageBackground {
   GtkWindow* window;
