@@ -12,6 +12,7 @@ const schemes: Scheme[] = [
   { name: "light", colorScheme: "light", contrast: "no-preference" },
   { name: "dark", colorScheme: "dark", contrast: "no-preference" },
   { name: "light-more-contrast", colorScheme: "light", contrast: "more" },
+  { name: "dark-more-contrast", colorScheme: "dark", contrast: "more" },
 ];
 const sizes = [
   { width: 1320, height: 840 },
