@@ -16,7 +16,7 @@ bool prefersDark() {
   if (hdy_style_manager_get_dark(hdy_style_manager_get_default())) return true;
   // A theme variant named in GTK_THEME overrides every setting, and the web view follows it too.
   const char* theme = g_getenv("GTK_THEME");
-  return theme != nullptr && g_str_has_suffix(theme, ":dark");
+  return theme != nullptr && (g_str_has_suffix(theme, ":dark") || g_str_has_suffix(theme, "-dark"));
 }
 
 struct PageBackground {
