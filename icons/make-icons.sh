@@ -21,6 +21,7 @@ for size in 16 32 48 64 128 256 512; do
   convert "$tmp/mark.png" -filter Lanczos -resize ${size}x${size} -strip PNG32:"$tmp/$size.png"
 done
 cp "$tmp/32.png" 32x32.png
+cp "$tmp/64.png" 32x32@2x.png
 cp "$tmp/128.png" 128x128.png
 cp "$tmp/256.png" 128x128@2x.png
 convert "$tmp/16.png" "$tmp/32.png" "$tmp/48.png" "$tmp/64.png" "$tmp/256.png" icon.ico

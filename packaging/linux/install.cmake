@@ -28,7 +28,9 @@ install(CODE "
     endforeach()
   endif()
 " COMPONENT desktop)
-foreach(icon IN ITEMS "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
+# The @2 folders hold the same sizes for screens at twice the scale, so the icon is sharp there too.
+foreach(icon IN ITEMS "32x32.png;32x32" "32x32@2x.png;32x32@2" "128x128.png;128x128" "128x128@2x.png;128x128@2"
+                      "128x128@2x.png;256x256")
   list(GET icon 0 file)
   list(GET icon 1 size)
   install(FILES ${CMAKE_SOURCE_DIR}/icons/${file}

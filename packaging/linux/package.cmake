@@ -24,6 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://rirozu.com)
 # The libraries come from the binary itself (dpkg-shlibdeps), so the list follows the window toolkit.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The page's designed typefaces, where Debian has them (the display face has no package); without them the
+# page falls back to the system's own faces.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-manrope, fonts-jetbrains-mono, fonts-inter")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 

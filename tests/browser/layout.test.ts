@@ -340,9 +340,9 @@ describe("motion", () => {
 
 describe("accessibility and the look", () => {
   // Beyond the shared list: the diff header is slate body text on the pale header ground
-  // (4.3:1 at 10px), kept from the design's palette like the shared cases; and two shorter
-  // selector forms axe gives the shared cases (the web editor button, the only project's badge).
-  const alsoExplained = [/columnheader/, /^\.web-dashboard-button$/, /^span:nth-child\(2\) > small$/];
+  // (4.3:1 at 10px), kept from the design's palette like the shared cases; and a shorter
+  // selector form axe gives a shared case (the only project's badge).
+  const alsoExplained = [/columnheader/, /^span:nth-child\(2\) > small$/];
   const dropExplained = (violations: Violation[]) =>
     violations
       .map((v) => ({

@@ -42,7 +42,7 @@ const cardWithoutError = [
 ];
 
 describe("entry document", () => {
-  it("declares language, charset, viewport, light scheme, theme colour and title, and loads one script and one style sheet", async () => {
+  it("declares language, charset, viewport, both colour schemes with a theme colour each, and title, and loads one script and one style sheet", async () => {
     const app = await openApp("de");
     try {
       const served = await app.page.evaluate(async () => {
@@ -56,7 +56,10 @@ describe("entry document", () => {
           charset: doc.querySelector("meta[charset]")?.getAttribute("charset"),
           viewport: meta("viewport"),
           colorScheme: meta("color-scheme"),
-          themeColor: meta("theme-color"),
+          themeColors: [...doc.querySelectorAll('meta[name="theme-color"]')].map((m) => [
+            m.getAttribute("media"),
+            m.getAttribute("content"),
+          ]),
           title: doc.title,
           scripts: [...doc.scripts].map((s) => [
             s.type,
@@ -74,8 +77,11 @@ describe("entry document", () => {
         lang: "en",
         charset: "UTF-8",
         viewport: "width=device-width, initial-scale=1.0",
-        colorScheme: "light",
-        themeColor: "#f8faff",
+        colorScheme: "light dark",
+        themeColors: [
+          ["(prefers-color-scheme: light)", "#f8faff"],
+          ["(prefers-color-scheme: dark)", "#0b1120"],
+        ],
         title: "Rirozu Control",
         scripts: [["module", true, true]],
         styles: [[true, true]],

@@ -1,11 +1,14 @@
 #include "gtk/host.h"
 
+#include <handy.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "core/bridge/event_emission.h"
 #include "gtk/app_menu.h"
+#include "gtk/appearance.h"
 #include "gtk/bridge/bridge_emission.h"
 #include "gtk/bridge/bridge_injection.h"
 #include "gtk/context_menu.h"
@@ -63,6 +66,8 @@ WebKitWebView* Host::showMainWindow() {
 // Only the primary instance starts up; a second launch just forwards its URLs over D-Bus, so the web engine
 // is touched here and not before registration.
 void Host::onStartup(GApplication*, gpointer data) {
+  hdy_init();
+  followDesktopAppearance();
   markPhase("gtk-ready");
   auto* self = static_cast<Host*>(data);
   self->context_ = makePersistentSandboxedContext(self->config_.identifier);

@@ -4,30 +4,10 @@
 
 #include "core/glib_ptr.h"
 #include "gtk/app_menu.h"
+#include "gtk/appearance.h"
 #include "gtk/window_icon.h"
 
 namespace rirozu::gtk {
-
-namespace {
-
-// Until the web process draws its first frame the view draws nothing and the window shows through: both show
-// the page's background colour (the style sheet's --page), so the page does not flash in on another colour.
-// The menu bar keeps the theme's colour.
-void paintPageBackground(GtkWindow* window, WebKitWebView* view) {
-  const std::string colour = "#" RIROZU_PAGE_BACKGROUND;
-  GdkRGBA background{};
-  gdk_rgba_parse(&background, colour.c_str());
-  webkit_web_view_set_background_color(view, &background);
-  const GlibPtr<GtkCssProvider> css(gtk_css_provider_new());
-  const std::string name = gtk_widget_get_name(GTK_WIDGET(window));
-  const std::string rules = "window#" + name + " { background-color: " + colour + "; } window#" + name +
-                            " menubar { background-color: @theme_bg_color; }";
-  gtk_css_provider_load_from_data(css.get(), rules.c_str(), -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css.get()),
-                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
-}  // namespace
 
 MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const HostConfig& config,
                            bool controlledByAutomation) {

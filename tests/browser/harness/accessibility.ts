@@ -7,10 +7,9 @@ export interface Violation {
 
 /**
  * Violations we keep on purpose, each with its reason; everything else fails the scan.
- * All are contrast findings of the fixed palette (slate "body" text on the pale tints, the
- * blue accent on white, the faint note colour): the design is kept as specified, and the
- * texts stay legible (4.2–4.4:1, 3.7:1 for the 14px bold accent button, 2.6:1 for the
- * faint security note, which repeats what the field's help already says).
+ * All are contrast findings of the light palette: slate "body" text on the pale tints, kept as
+ * designed at 4.2–4.4:1 (a hair under 4.5:1, in secondary labels that sit beside their own
+ * headings). The dark and high-contrast schemes have none of them.
  */
 const explained: { id: string; target: RegExp; reason: string }[] = [
   {
@@ -25,8 +24,6 @@ const explained: { id: string; target: RegExp; reason: string }[] = [
     reason: "body on the active tint, 4.4:1",
   },
   { id: "color-contrast", target: /access-banner > div > p/, reason: "body on the banner tints, 4.2:1" },
-  { id: "color-contrast", target: /secondary-button/, reason: "blue accent on white, 3.7:1, 14px bold" },
-  { id: "color-contrast", target: /integration-security/, reason: "faint note colour on white, 2.6:1" },
 ];
 
 export function unexplained(violations: Violation[]): Violation[] {

@@ -94,7 +94,7 @@ test("the installed desktop entry routes rirozu URLs from gio open to the runnin
   expect(entry.split("\n"), entry).toContain(`Exec=${prefix}/bin/rirozu-control %u`);
   expect(entry).toMatch(/^MimeType=x-scheme-handler\/rirozu;$/m);
   execFileSync("desktop-file-validate", [desktopFile]);
-  for (const size of ["32x32", "128x128", "256x256"]) {
+  for (const size of ["32x32", "32x32@2", "128x128", "128x128@2", "256x256"]) {
     expect(existsSync(join(prefix, `share/icons/hicolor/${size}/apps/com.rirozu.Control.png`)), size).toBe(true);
   }
   expect(readFileSync(join(prefix, "share/applications/mimeinfo.cache"), "utf8")).toMatch(/x-scheme-handler\/rirozu=/);

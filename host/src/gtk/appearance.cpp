@@ -1,0 +1,81 @@
+#include "gtk/appearance.h"
+
+#include <handy.h>
+
+#include <string>
+
+namespace rirozu::gtk {
+
+namespace {
+
+// The style sheet's --page, light and dark (taken from page/style at build time).
+constexpr const char* kLightPage = "#" RIROZU_PAGE_BACKGROUND;
+constexpr const char* kDarkPage = "#" RIROZU_PAGE_BACKGROUND_DARK;
+
+bool prefersDark() {
+  if (hdy_style_manager_get_dark(hdy_style_manager_get_default())) return true;
+  // A theme variant named in GTK_THEME overrides every setting, and the web view follows it too.
+  const char* theme = g_getenv("GTK_THEME");
+  return theme != nullptr && (g_str_has_suffix(theme, ":dark") || g_str_has_suffix(theme, "-dark"));
+}
+
+struct PageBackground {
+  GtkWindow* window;
+  WebKitWebView* view;
+  GtkCssProvider* css;
+};
+
+void applyPageBackground(const PageBackground& target) {
+  const char* colour = prefersDark() ? kDarkPage : kLightPage;
+  GdkRGBA background{};
+  gdk_rgba_parse(&background, colour);
+  webkit_web_view_set_background_color(target.view, &background);
+  // The X server fills a newly mapped window with its background (black by default) before GTK draws a
+  // frame: give it the page's colour too.
+  if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(target.window))) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(surface, &background);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  const std::string name = gtk_widget_get_name(GTK_WIDGET(target.window));
+  // The window's own node only: its title or header bar and menu bar draw the theme's colours.
+  const std::string rules = "window#" + name + " { background-color: " + colour + "; } window#" + name +
+                            " menubar { background-color: @theme_bg_color; }";
+  gtk_css_provider_load_from_data(target.css, rules.c_str(), -1, nullptr);
+}
+
+constexpr const char* kPageBackgroundKey = "rirozu-page-background";
+
+void reapply(gpointer window) {
+  applyPageBackground(*static_cast<PageBackground*>(g_object_get_data(G_OBJECT(window), kPageBackgroundKey)));
+}
+
+void onDarkChanged(GObject*, GParamSpec*, gpointer window) { reapply(window); }
+
+void releasePageBackground(gpointer data) {
+  auto* target = static_cast<PageBackground*>(data);
+  g_object_unref(target->css);
+  delete target;
+}
+
+}  // namespace
+
+void followDesktopAppearance() {
+  // Light unless the desktop prefers dark; libhandy also switches to the high-contrast theme when asked.
+  hdy_style_manager_set_color_scheme(hdy_style_manager_get_default(), HDY_COLOR_SCHEME_PREFER_LIGHT);
+}
+
+void paintPageBackground(GtkWindow* window, WebKitWebView* view) {
+  auto* target = new PageBackground{window, view, gtk_css_provider_new()};
+  g_object_set_data_full(G_OBJECT(window), kPageBackgroundKey, target, releasePageBackground);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(target->css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  applyPageBackground(*target);
+  // Once the window has its X window, before it is mapped.
+  g_signal_connect_after(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) { reapply(widget); }), nullptr);
+  // Disconnected when the window goes.
+  g_signal_connect_object(hdy_style_manager_get_default(), "notify::dark", G_CALLBACK(onDarkChanged), window,
+                          GConnectFlags{});
+}
+
+}  // namespace rirozu::gtk

@@ -1,0 +1,224 @@
+// The desktop's appearance as the real host meets it: a stand-in desktop portal on the test's session bus
+// answers light or dark (and high contrast); the window and page follow it from the first frame and live.
+// Without a portal the host starts light, as GTK has it. At GDK_SCALE=2 the window is twice its size.
+import { execFileSync, spawn, type ChildProcessWithoutNullStreams } from "node:child_process";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import {
+  artifactsDir,
+  capture,
+  MAIN_WINDOW_TITLE,
+  REPO_ROOT,
+  PrivateDesktop,
+  settledPicture,
+  sleep,
+  startAutomatedHost,
+  startHost,
+  waitFor,
+  waitForWindow,
+  windowGeometry,
+  windowsTitled,
+  type AutomatedHost,
+  type HostProcess,
+} from "../../support/host-kit";
+
+const artifacts = artifactsDir("host-appearance");
+const pageColour = (file: string) =>
+  readFileSync(join(REPO_ROOT, "page/style", file), "utf8")
+    .match(/--page:\s*(#[0-9a-f]{6});/i)![1]
+    .toLowerCase();
+const LIGHT_PAGE = pageColour("base.css");
+const DARK_PAGE = pageColour("schemes.css");
+
+/** The portal's color-scheme values. */
+const SCHEME = { none: 0, dark: 1, light: 2 } as const;
+
+class StandInPortal {
+  private output = "";
+  private constructor(private readonly child: ChildProcessWithoutNullStreams) {
+    child.stdout.on("data", (chunk: Buffer) => (this.output += chunk.toString()));
+    child.stderr.on("data", (chunk: Buffer) => process.stderr.write(chunk));
+  }
+
+  static async start(scheme: number): Promise<StandInPortal> {
+    // Debian's GObject bindings live in the system Python, whatever python3 comes first on PATH.
+    const child = spawn("/usr/bin/python3", [
+      join(REPO_ROOT, "tests/host/appearance/settings-portal.py"),
+      String(scheme),
+    ]);
+    const portal = new StandInPortal(child);
+    await waitFor("the stand-in portal", () => portal.output.includes("ready"), 10_000, 20);
+    return portal;
+  }
+
+  /** Changes a setting and waits until its SettingChanged signal is on the bus. */
+  async set(what: "scheme" | "contrast", value: number): Promise<void> {
+    const seen = this.output.split("changed").length;
+    this.child.stdin.write(`${what} ${value}\n`);
+    await waitFor("the portal's signal", () => this.output.split("changed").length > seen, 5_000, 5);
+  }
+
+  async stop(): Promise<void> {
+    this.child.stdin.end();
+    if (this.child.exitCode === null) await new Promise((resolve) => this.child.once("exit", resolve));
+  }
+}
+
+/** The colour of one pixel of a picture, as #rrggbb. */
+function pixel(file: string, x: number, y: number): string {
+  const [r, g, b] = execFileSync(
+    "convert",
+    [
+      file,
+      "-format",
+      `%[fx:int(255*p{${x},${y}}.r)] %[fx:int(255*p{${x},${y}}.g)] %[fx:int(255*p{${x},${y}}.b)]`,
+      "info:",
+    ],
+    { encoding: "utf8" },
+  )
+    .trim()
+    .split(" ")
+    .map(Number);
+  return "#" + [r, g, b].map((c) => c.toString(16).padStart(2, "0")).join("");
+}
+
+/** Mean brightness of a picture, 0 (black) to 1 (white). */
+const brightness = (file: string) =>
+  Number(
+    execFileSync("convert", [file, "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"], { encoding: "utf8" }),
+  );
+
+// Where the sign-in screen shows the page's own colour: near the left edge, a quarter down, clear of any
+// title or header bar and of the card; before the page draws, the whole view shows it.
+const pageSpot = (window: string) => ({ x: 12, y: Math.round(windowGeometry(window).height / 4) });
+
+let portal: StandInPortal | undefined;
+let host: HostProcess | AutomatedHost | undefined;
+
+afterEach(async () => {
+  await host?.stop();
+  host = undefined;
+  await portal?.stop();
+  portal = undefined;
+});
+
+/**
+ * Starts the host and takes pictures of its window as fast as it can from the moment the window exists until
+ * the page has loaded; every one must show `colour` where the page begins.
+ */
+async function firstFrames(env: NodeJS.ProcessEnv, colour: string) {
+  const started = startHost({ env: { RIROZU_TEST_LOAD_MARK: "1", ...env } });
+  host = started;
+  const frames: string[] = [];
+  let window: string | undefined;
+  const deadline = Date.now() + 60_000;
+  while (Date.now() < deadline && !started.group.stdout.includes("load-finished")) {
+    window ??= windowsTitled(MAIN_WINDOW_TITLE, started.pid)[0];
+    if (window) {
+      const file = join(artifacts, `first-frame-${colour.slice(1)}-${frames.length}.png`);
+      capture(file, { window });
+      frames.push(file);
+    }
+    await sleep(window ? 0 : 20);
+  }
+  expect(started.group.stdout).toContain("load-finished");
+  expect(frames.length, "frames taken before the load finished").toBeGreaterThan(0);
+  const spot = pageSpot(window!);
+  expect(new Set(frames.map((file) => pixel(file, spot.x, spot.y)))).toEqual(new Set([colour]));
+  return { started, window: window!, spot };
+}
+
+describe("a desktop that prefers dark", () => {
+  it("shows the dark page from the first frame, and turns light when the desktop does, without a restart", async () => {
+    portal = await StandInPortal.start(SCHEME.dark);
+    const { window, spot } = await firstFrames({}, DARK_PAGE);
+    // The page itself is dark: its own background where it begins, and dark as a whole.
+    const dark = await settledPicture(window, artifacts, "dark-sign-in");
+    expect(pixel(dark, spot.x, spot.y)).toBe(DARK_PAGE);
+    expect(brightness(dark)).toBeLessThan(0.25);
+
+    // The desktop switches to light: the running page follows, without a restart.
+    const watcher = spawn("/usr/bin/python3", [
+      join(REPO_ROOT, "tests/host/appearance/watch-pixel.py"),
+      window,
+      String(spot.x),
+      String(spot.y),
+    ]);
+    try {
+      let colours = "";
+      watcher.stdout.on("data", (chunk: Buffer) => (colours += chunk.toString()));
+      watcher.stderr.on("data", (chunk: Buffer) => process.stderr.write(chunk));
+      await waitFor("the pixel watcher", () => colours.includes(DARK_PAGE), 10_000, 10);
+      const switched = Date.now();
+      await portal.set("scheme", SCHEME.light);
+      // How soon is a figure, not a check: 0.16 s on a quiet run here, 1.1 s with every suite running at once.
+      await waitFor("the page to turn light", () => colours.includes(LIGHT_PAGE), 5_000, 5);
+      console.log(`the page turned light ${Date.now() - switched} ms after the desktop switched`);
+    } finally {
+      watcher.kill();
+    }
+    expect(brightness(await settledPicture(window, artifacts, "light-sign-in"))).toBeGreaterThan(0.75);
+  });
+
+  it("high contrast and GTK's animations setting reach the page's media queries", async () => {
+    portal = await StandInPortal.start(SCHEME.dark);
+    await portal.set("contrast", 1);
+    const desktop = PrivateDesktop.create({ schemeHandler: process.env.RIROZU_HOST });
+    mkdirSync(join(desktop.dir("config"), "gtk-3.0"), { recursive: true });
+    writeFileSync(join(desktop.dir("config"), "gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations=0\n");
+    const automated = await startAutomatedHost({ desktop });
+    host = automated;
+    try {
+      const media = await automated.driver.waitFor<boolean[]>(
+        `document.readyState === "complete" && ["(prefers-color-scheme: dark)", "(prefers-contrast: more)",
+          "(prefers-reduced-motion: reduce)"].map((q) => matchMedia(q).matches)`,
+      );
+      expect(media).toEqual([true, true, true]);
+      // The spinner of the waiting sign-in button stands still.
+      await automated.driver.click(".sign-in-button");
+      const duration = await automated.driver.waitFor<string>(
+        `getComputedStyle(document.querySelector(".sign-in-button .spin")).animationDuration`,
+      );
+      expect(parseFloat(duration)).toBeLessThan(0.001);
+    } finally {
+      await automated.stop();
+      host = undefined;
+      desktop.remove();
+    }
+  });
+});
+
+describe("without a desktop portal", () => {
+  it("follows GTK's own theme variant from the first frame", async () => {
+    const { window, spot } = await firstFrames({ GTK_THEME: "Adwaita:dark" }, DARK_PAGE);
+    expect(pixel(await settledPicture(window, artifacts, "gtk-theme-dark-sign-in"), spot.x, spot.y)).toBe(DARK_PAGE);
+  });
+
+  it("starts light, as GTK has it", async () => {
+    const started = startHost();
+    host = started;
+    const window = await waitForWindow(MAIN_WINDOW_TITLE, started.pid);
+    const picture = await settledPicture(window, artifacts, "no-portal-sign-in");
+    const spot = pageSpot(window);
+    expect(pixel(picture, spot.x, spot.y)).toBe(LIGHT_PAGE);
+    expect(brightness(picture)).toBeGreaterThan(0.75);
+  });
+});
+
+describe("at GDK_SCALE=2", () => {
+  it("the window is twice its size in device pixels, and the page draws at twice the resolution", async () => {
+    const automated = await startAutomatedHost({ env: { GDK_SCALE: "2" } });
+    host = automated;
+    const [width, height, ratio] = await automated.driver.waitFor<number[]>(
+      `document.readyState === "complete" && document.querySelector(".sign-in-screen") &&
+        [innerWidth, innerHeight, devicePixelRatio]`,
+    );
+    expect(ratio).toBe(2);
+    const window = await waitForWindow(MAIN_WINDOW_TITLE, automated.hostPid());
+    const geometry = windowGeometry(window);
+    expect(geometry.width).toBe(2 * width);
+    expect(geometry.height).toBeGreaterThanOrEqual(2 * height);
+    await settledPicture(window, artifacts, "scale-2-sign-in");
+  });
+});

@@ -1,0 +1,81 @@
+#!/usr/bin/python3
+"""A stand-in desktop portal on the session bus with only its Settings interface, as Debian 12's portal
+(1.16) has it: Read wraps the value in a second variant, there is no ReadOne.
+
+Answers the appearance's color-scheme (0 no preference, 1 dark, 2 light) and GNOME's high-contrast.
+Reads commands from stdin, one a line, and announces each change with SettingChanged:
+  scheme 0|1|2      contrast 0|1
+Prints "ready" once it owns its name, and "changed" after each command."""
+import sys
+
+from gi.repository import Gio, GLib
+
+NAME = "org.freedesktop.portal.Desktop"
+PATH = "/org/freedesktop/portal/desktop"
+INTERFACE = "org.freedesktop.portal.Settings"
+XML = f"""<node><interface name="{INTERFACE}">
+  <method name="Read"><arg type="s" name="namespace" direction="in"/><arg type="s" name="key" direction="in"/>
+    <arg type="v" name="value" direction="out"/></method>
+  <method name="ReadAll"><arg type="as" name="namespaces" direction="in"/>
+    <arg type="a{{sa{{sv}}}}" name="value" direction="out"/></method>
+  <signal name="SettingChanged"><arg type="s" name="namespace"/><arg type="s" name="key"/><arg type="v" name="value"/></signal>
+  <property name="version" type="u" access="read"/>
+</interface></node>"""
+
+settings = {
+    ("org.freedesktop.appearance", "color-scheme"): GLib.Variant("u", int(sys.argv[1]) if len(sys.argv) > 1 else 0),
+    ("org.gnome.desktop.a11y.interface", "high-contrast"): GLib.Variant("b", False),
+}
+connection = None
+
+
+def on_call(conn, sender, path, interface, method, params, invocation):
+    if method == "Read":
+        key = tuple(params.unpack())
+        if key not in settings:
+            invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "Requested setting not found")
+            return
+        invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", settings[key]),)))
+    elif method == "ReadAll":
+        wanted = params.unpack()[0]
+        result = {}
+        for (namespace, key), value in settings.items():
+            if not wanted or namespace in wanted:
+                result.setdefault(namespace, {})[key] = value
+        invocation.return_value(GLib.Variant("(a{sa{sv}})", (result,)))
+
+
+def on_property(conn, sender, path, interface, name):
+    return GLib.Variant("u", 1)
+
+
+def on_command(channel, condition):
+    line = channel.readline()
+    if not line:
+        loop.quit()
+        return False
+    what, value = line.split()
+    key = {"scheme": ("org.freedesktop.appearance", "color-scheme"),
+           "contrast": ("org.gnome.desktop.a11y.interface", "high-contrast")}[what]
+    settings[key] = GLib.Variant("u", int(value)) if what == "scheme" else GLib.Variant("b", value == "1")
+    connection.emit_signal(None, PATH, INTERFACE, "SettingChanged", GLib.Variant("(ssv)", (*key, settings[key])))
+    connection.flush_sync(None)
+    print("changed", flush=True)
+    return True
+
+
+def on_bus(conn, name):
+    global connection
+    connection = conn
+    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
+    conn.register_object(PATH, info, on_call, on_property, None)
+
+
+def on_name(conn, name):
+    print("ready", flush=True)
+
+
+loop = GLib.MainLoop()
+Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, on_bus, on_name, lambda *a: loop.quit())
+GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, lambda ch, cond: on_command(sys.stdin, cond))
+loop.run()
