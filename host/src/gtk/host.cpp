@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/bridge/application_urls.h"
 #include "core/bridge/event_emission.h"
 #include "gtk/app_menu.h"
 #include "gtk/bridge/bridge_emission.h"
@@ -119,14 +120,21 @@ void Host::onWindowDestroyed(GtkWidget*, gpointer data) {
 
 void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gpointer data) {
   markPhase("open-received");
-  // At start-up "open" comes instead of "activate", so the window is made (or presented) first.
-  g_application_activate(app);
+  auto* self = static_cast<Host*>(data);
   UrlList urls;
   for (gint i = 0; i < count; ++i) {
     const GlibText uri(g_file_get_uri(files[i]));
     urls.add(uri ? uri.get() : "");
   }
-  static_cast<Host*>(data)->deliverUrls(std::move(urls));
+  // The launcher refuses such a request; one that arrives anyway (straight over D-Bus) is dropped, and a window
+  // that is open stays where it is.
+  if (launchUrlsRefusal(urls.texts())) {
+    if (!self->window_) g_application_activate(app);
+    return;
+  }
+  // At start-up "open" comes instead of "activate", so the window is made (or presented) first.
+  g_application_activate(app);
+  self->deliverUrls(std::move(urls));
 }
 
 // The page's listeners hear of a delivery, and the list becomes the launch URLs, in one step of the main
