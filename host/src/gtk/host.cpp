@@ -11,6 +11,7 @@
 #include "gtk/bridge/bridge_injection.h"
 #include "gtk/context_menu.h"
 #include "gtk/downloads.h"
+#include "gtk/launch_context.h"
 #include "gtk/main_window.h"
 #include "gtk/navigation_guard.h"
 #include "gtk/page_origin.h"
@@ -30,7 +31,9 @@ constexpr std::string_view kUrlOpenedEvent = "url-opened";
 Host::Host(HostConfig config, bool automation)
     : config_(std::move(config)),
       automation_(automation),
-      openUrl_(openUrlWithDefaultHandler),
+      openUrl_([](std::string url, std::function<void(std::optional<std::string>)> done) {
+        openUrlWithDefaultHandler(std::move(url), displayLaunchContext(), std::move(done));
+      }),
       // URL arguments arrive through "open"; a second launch forwards them to the running instance over D-Bus.
       app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)) {
   g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
