@@ -10,11 +10,13 @@
 #include "gtk/bridge/bridge_emission.h"
 #include "gtk/bridge/bridge_injection.h"
 #include "gtk/context_menu.h"
+#include "gtk/crash_recovery.h"
 #include "gtk/downloads.h"
 #include "gtk/launch_context.h"
 #include "gtk/main_window.h"
 #include "gtk/navigation_guard.h"
 #include "gtk/page_origin.h"
+#include "gtk/pinned_defaults.h"
 #include "gtk/scheme_handler.h"
 #include "gtk/test_hooks.h"
 #include "gtk/url_opener.h"
@@ -103,6 +105,8 @@ void Host::createMainWindow() {
   if (auto foreign = testForeignOrigin()) pageOrigins.push_back(std::move(*foreign));
   guardNavigation(view_, std::move(pageOrigins), config_.urlScopePatterns, openUrl_);
   limitContextMenuToEditing(view_);
+  pinWebViewDefaults(view_);
+  recoverFromWebProcessEnd(view_, entryUrl(config_));
   bridge_ = std::make_unique<BridgeTransport>(
       main.contentManager, view_, origin, BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_});
   // No window is left after a close, so GtkApplication ends the loop; the bridge goes with the view.
