@@ -39,7 +39,11 @@ test("the page's web process runs inside bubblewrap, in its own mount namespace"
 });
 
 test("the variables that turn the sandbox off or open an inspector are cleared, and the host says so", async () => {
-  for (const name of ["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"])
+  for (const name of [
+    "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS",
+    "WEBKIT_INSPECTOR_SERVER",
+    "WEBKIT_INSPECTOR_HTTP_SERVER",
+  ])
     expect(app.group.stderr).toContain(`Rirozu Control: ${name} is not honoured and was cleared\n`);
   const refused = await new Promise<boolean>((resolve) => {
     const socket = connect(inspectorPort, "127.0.0.1");
