@@ -9,6 +9,7 @@ import {
   artifactsDir,
   capture,
   MAIN_WINDOW_TITLE,
+  rootSize,
   ScreenPointer,
   sleep,
   startAutomatedHost,
@@ -59,15 +60,26 @@ afterAll(async () => {
   windowManager?.kill();
 });
 
-test("window.print() opens no print dialog", async () => {
+test("window.print() from a real click opens no print dialog", async () => {
+  const d = host.driver;
   expect(hostWindows()).toHaveLength(1);
-  // Later, so that the call does not hold up the driver while a dialog would be open.
-  await host.driver.execute(
-    "window.__printed = 'called'; setTimeout(() => { print(); window.__printed = 'returned'; }, 0)",
-  );
-  await waitFor("print() to return", async () => (await host.driver.execute("return window.__printed")) === "returned");
-  await sleep(QUIET_MS);
+  const pointer = new ScreenPointer(d, await waitForWindow(MAIN_WINDOW_TITLE, host.hostPid()));
+  await pointer.calibrate();
+  await d.execute(`
+    window.__printed = [];
+    const button = document.createElement('button');
+    button.id = 'print';
+    button.textContent = 'print';
+    button.style.cssText = 'position:fixed;left:0;top:0;width:400px;height:400px;z-index:99999;font:24px sans-serif';
+    button.addEventListener('click', () => { __printed.push('called'); print(); __printed.push('returned'); });
+    document.body.append(button);`);
+  pointer.clickAt(200, 200);
+  // GTK's print dialog takes a while to ask its print back ends.
+  await sleep(3_000);
+  capture(join(artifacts, "after-print.png"), { crop: { x: 0, y: 0, ...rootSize() } });
   expect(hostWindows()).toHaveLength(1);
+  expect(await d.execute("return __printed")).toEqual(["called", "returned"]);
+  await d.execute("document.getElementById('print').remove()");
 });
 
 test("a real click asking for full screen and pointer lock gets neither", async () => {
