@@ -4,6 +4,7 @@
 // JSON, valid UTF-8 without NUL, carrying exactly the written list.
 #include <glib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bridge/application_urls.h"
 #include "core/bridge/bridge_commands.h"
 #include "core/bridge/event_emission.h"
 #include "core/bridge/url_text.h"
@@ -75,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.push_back(written);
   }
   FUZZ_CHECK(urls.texts() == expected);
+  // A launch's list reaches the page only when every text is a short rirozu: URL, and at most 16 of them.
+  const bool deliverable = expected.size() <= rirozu::kMaxUrlsPerLaunch &&
+                           std::all_of(expected.begin(), expected.end(), [](const std::string& url) {
+                             return url.size() <= rirozu::kMaxLaunchUrlBytes && url.starts_with("rirozu:");
+                           });
+  FUZZ_CHECK(rirozu::launchUrlsRefusal(expected).has_value() != deliverable);
 
   const std::vector<rirozu::ListenerId> ids{1, 7, 9007199254740991ULL};
   const json emission = readPageText(rirozu::emissionJson("url-opened", ids, urls));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rirozu::launcher {
@@ -33,6 +35,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentsCase{{"rirozu-control", "/tmp/menu.pdf"}, false},
                       ArgumentsCase{{"rirozu-control", "menu.pdf"}, false},
                       ArgumentsCase{{"rirozu-control", ""}, false}));
+
+TEST(RefusedArguments, LetsThroughOptionsAndRirozuUrlsOnly) {
+  const std::optional<std::string> accepted;
+  for (const auto& [arguments, refusal] : std::vector<std::pair<std::vector<std::string>, std::optional<std::string>>>{
+           {{"rirozu-control"}, accepted},
+           {{"rirozu-control", "--help"}, accepted},
+           {{"rirozu-control", "rirozu://auth/callback?code=a&state=b"}, accepted},
+           {{"rirozu-control", "--automation", "rirozu://a"}, accepted},
+           {{"rirozu-control", "https://example.com/"}, "argument 1 is not a rirozu: URL"},
+           {{"rirozu-control", "rirozu://a", "file:///etc/passwd"}, "argument 2 is not a rirozu: URL"},
+           // the options do not count: "argument" numbers the URLs
+           {{"rirozu-control", "--automation", "/tmp/menu.pdf"}, "argument 1 is not a rirozu: URL"},
+           {{"rirozu-control", "menu.pdf"}, "argument 1 is not a rirozu: URL"},
+           {{"rirozu-control", ""}, "argument 1 is not a rirozu: URL"},
+       })
+    EXPECT_EQ(refusedArguments(arguments), refusal) << arguments.back();
+}
 
 TEST(EncodeUrlArguments, EncodesTheBytesOfUrlsThatAreNotUtf8AndLeavesOtherArgumentsAlone) {
   std::string program = "rirozu-control";

@@ -3,8 +3,12 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/bridge/application_urls.h"
 #include "core/bridge/url_list.h"
 
 namespace rirozu {
@@ -45,6 +49,53 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"rirozu://auth/callback#done", "rirozu://auth/callback#done"},
                       // a text without a scheme is only encoded
                       UrlCase{"Not A Url", "Not%20A%20Url"}, UrlCase{"", ""}));
+
+TEST(UrlScheme, ReadsTheSchemeInLowerCaseAsAUrlParserWould) {
+  const std::optional<std::string> none;
+  for (const auto& [text, scheme] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+           {"rirozu://auth/callback", "rirozu"},
+           {"RiRoZu:x", "rirozu"},
+           {"a+b-c.9:", "a+b-c.9"},
+           {"mailto:team@example.com", "mailto"},
+           {"/tmp/menu.pdf", none},
+           {"menu.pdf", none},
+           {"9rirozu://a", none},
+           {":x", none},
+           {"rirozu", none},
+           {"riro zu://a", none},
+           {std::string("rir\0ozu://a", 11), none},
+           {"", none},
+       })
+    EXPECT_EQ(urlScheme(text), scheme) << text;
+}
+
+TEST(UrlScheme, KeepsNoSchemeInGlibsStringTableForTheLifeOfTheProcess) {
+  // Every distinct scheme of a received text would otherwise stay interned: memory that only grows.
+  const std::string text = "Rirozu-Never-Seen-Before-7f3a://auth/callback";
+  EXPECT_EQ(urlScheme(text), "rirozu-never-seen-before-7f3a");
+  EXPECT_EQ(writeOutUrl(text), "rirozu-never-seen-before-7f3a://auth/callback");
+  EXPECT_EQ(g_quark_try_string("rirozu-never-seen-before-7f3a"), 0u);
+}
+
+TEST(LaunchUrlsRefusal, TakesUpToSixteenRirozuUrlsOfUpTo8KiBAndNothingElse) {
+  const std::string callback = "rirozu://auth/callback?code=a&state=b";
+  const std::string longest = "rirozu://auth/callback?code=" + std::string(kMaxLaunchUrlBytes - 28, 'a');
+  ASSERT_EQ(longest.size(), kMaxLaunchUrlBytes);
+  const std::optional<std::string> accepted;
+  for (const auto& [urls, refusal] : std::vector<std::pair<std::vector<std::string>, std::optional<std::string>>>{
+           {{}, accepted},
+           {{callback}, accepted},
+           {{"RIROZU:x", longest}, accepted},
+           {std::vector<std::string>(16, callback), accepted},
+           {std::vector<std::string>(17, callback), "a launch takes at most 16 URLs, not 17"},
+           {{callback, longest + "a"}, "argument 2 is longer than 8192 bytes"},
+           {{"https://example.com/"}, "argument 1 is not a rirozu: URL"},
+           {{callback, "file:///etc/passwd"}, "argument 2 is not a rirozu: URL"},
+           {{"/tmp/menu.pdf"}, "argument 1 is not a rirozu: URL"},
+           {{"rirozu-app://localhost/index.html"}, "argument 1 is not a rirozu: URL"},
+       })
+    EXPECT_EQ(launchUrlsRefusal(urls), refusal) << (urls.empty() ? "" : urls.back().substr(0, 40));
+}
 
 TEST(UrlList, HoldsEveryReceivedTextWrittenOutInOrder) {
   UrlList urls{"RIROZU://x?\xff", "rirozu://y"};

@@ -408,7 +408,7 @@ describe("listenForSignIn", () => {
     expect(host.calls).toEqual([]);
   });
 
-  it("reads the launch URLs once, before it subscribes with target Any", async () => {
+  it("subscribes with target Any, then reads the launch URLs once", async () => {
     const { state } = await begin();
     host.launchUrls = [callback(`code=c0&state=${state}`)];
     const { events, done } = listen();
@@ -416,8 +416,26 @@ describe("listenForSignIn", () => {
     await settle();
     expect(events).toEqual([ok("c0")]);
     const commands = host.calls.map((c) => c.command);
-    expect(commands).toEqual(["open_external", "launch_urls", "listen"]);
-    expect(host.calls[2]!.args).toEqual({ event: "url-opened", target: { kind: "Any" }, handler: expect.any(Number) });
+    expect(commands).toEqual(["open_external", "listen", "launch_urls"]);
+    expect(host.calls[1]!.args).toEqual({ event: "url-opened", target: { kind: "Any" }, handler: expect.any(Number) });
+  });
+
+  it.each([
+    ["before the host reads the store (it arrives both ways)", false],
+    ["after the host has read the store (only the event carries it)", true],
+  ])("handles a URL delivered while the store is read, %s, exactly once", async (_, afterRead) => {
+    const { state } = await begin();
+    const url = callback(`code=c0&state=${state}`);
+    host.deliveryDuringRead = { urls: [url], afterRead };
+    const { events, done } = listen();
+    await done;
+    await settle();
+    expect(events).toEqual([ok("c0")]);
+    expect(client.exchangeAuthCode).toHaveBeenCalledTimes(1);
+    // Later deliveries are judged as before: the same callback again is refused.
+    host.emit("url-opened", [url]);
+    await settle();
+    expect(events).toEqual([ok("c0"), "invalid_response"]);
   });
 
   it("with no launch URLs (null) handles nothing until an event arrives", async () => {
@@ -492,14 +510,18 @@ describe("listenForSignIn", () => {
     expect(events).toEqual([]);
   });
 
-  it("rejects without subscribing when the launch URLs cannot be read", async () => {
+  it("rejects and leaves no subscription when the launch URLs cannot be read", async () => {
     host.launchFailure = "refused";
+    const events: unknown[] = [];
     await expect(
       listenForSignIn(
-        () => {},
-        () => {},
+        (result) => events.push(result),
+        (error) => events.push(error),
       ),
     ).rejects.toBe("refused");
-    expect(host.calls.map((c) => c.command)).toEqual(["launch_urls"]);
+    expect(host.calls.map((c) => c.command)).toEqual(["listen", "launch_urls", "unlisten"]);
+    host.emit("url-opened", [callback("error=x")]);
+    await settle();
+    expect(events).toEqual([]);
   });
 });

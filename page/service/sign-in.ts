@@ -118,7 +118,7 @@ export async function handleCallbackUrl(url: string): Promise<SignInResult | nul
 }
 
 /**
- * Handles the launch URLs once, then every later delivery. Each URL is handled on its own and
+ * Handles every delivery from now on, and the launch URLs once. Each URL is handled on its own and
  * outcomes are reported in the order they finish. Outside the host nothing is ever handled.
  */
 export async function listenForSignIn(
@@ -126,16 +126,33 @@ export async function listenForSignIn(
   onFailure: (error: unknown) => void,
 ): Promise<Unsubscribe> {
   if (!isInsideHost()) return async () => {};
-  const handleList = (urls: readonly string[]) => {
-    for (const url of urls) {
-      handleCallbackUrl(url).then((result) => {
-        if (result !== null) onSuccess(result);
-      }, onFailure);
-    }
-  };
-  const launchUrls = await getLaunchUrls();
-  if (launchUrls) handleList(launchUrls);
-  return onUrlsOpened(handleList);
+  const handle = (url: string) =>
+    handleCallbackUrl(url).then((result) => {
+      if (result !== null) onSuccess(result);
+    }, onFailure);
+  // Subscribed before the store is read, so that no delivery falls between the two. A delivery that
+  // arrives while the store is read comes both ways (the host emits, then stores): its texts are
+  // handled once, from the event.
+  let heardWhileReading: string[] | null = [];
+  const unsubscribe = await onUrlsOpened((urls) => {
+    heardWhileReading?.push(...urls);
+    urls.forEach(handle);
+  });
+  let launchUrls: string[] | null;
+  try {
+    launchUrls = await getLaunchUrls();
+  } catch (error) {
+    await unsubscribe().catch(() => {});
+    throw error;
+  }
+  const heard = heardWhileReading;
+  heardWhileReading = null;
+  for (const url of launchUrls ?? []) {
+    const seen = heard.indexOf(url);
+    if (seen >= 0) heard.splice(seen, 1);
+    else handle(url);
+  }
+  return unsubscribe;
 }
 
 /** Whether a started sign-in still waits for its callback. */

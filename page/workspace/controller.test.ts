@@ -199,7 +199,7 @@ describe("sign-in", () => {
     expect(controller.getState().errorText).toBe(translate("de", "authInvalid"));
     controller.dispose();
     await settle();
-    expect(host.calls.map((call) => call.command)).toEqual(["launch_urls", "listen", "unlisten"]);
+    expect(host.calls.map((call) => call.command)).toEqual(["listen", "launch_urls", "unlisten"]);
   });
 
   it("dispose unsubscribes even when the subscription arrives afterwards", async () => {

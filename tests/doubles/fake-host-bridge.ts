@@ -18,6 +18,11 @@ export class FakeHostBridge implements HostBridge {
   openFailure: string | null = null;
   /** When set, `launch_urls` rejects with this text. */
   launchFailure: string | null = null;
+  /**
+   * A delivery of these URLs that races the next `launch_urls`: the host emits it and then stores
+   * it, just before it reads the store for the answer, or just after.
+   */
+  deliveryDuringRead: { urls: string[]; afterRead: boolean } | null = null;
 
   private readonly callbacks = new Map<number, (event: HostEvent) => void>();
   private readonly pageListeners = new Map<number, Listener>();
@@ -30,9 +35,19 @@ export class FakeHostBridge implements HostBridge {
       case "open_external":
         if (this.openFailure !== null) throw this.openFailure;
         return null;
-      case "launch_urls":
+      case "launch_urls": {
+        const delivery = this.deliveryDuringRead;
+        this.deliveryDuringRead = null;
+        const deliver = () => {
+          this.emit("url-opened", delivery!.urls);
+          this.launchUrls = [...delivery!.urls];
+        };
+        if (delivery && !delivery.afterRead) deliver();
         if (this.launchFailure !== null) throw this.launchFailure;
-        return this.launchUrls === null ? null : [...this.launchUrls];
+        const answer = this.launchUrls === null ? null : [...this.launchUrls];
+        if (delivery?.afterRead) deliver();
+        return answer;
+      }
       case "listen": {
         const id = this.nextListenerId++;
         this.pageListeners.set(id, { event: String(args?.event), handle: Number(args?.handler) });

@@ -6,16 +6,20 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/bridge/application_urls.h"
 #include "core/bridge/event_emission.h"
 #include "gtk/app_menu.h"
 #include "gtk/appearance.h"
 #include "gtk/bridge/bridge_emission.h"
 #include "gtk/bridge/bridge_injection.h"
 #include "gtk/context_menu.h"
+#include "gtk/crash_recovery.h"
 #include "gtk/downloads.h"
+#include "gtk/launch_context.h"
 #include "gtk/main_window.h"
 #include "gtk/navigation_guard.h"
 #include "gtk/page_origin.h"
+#include "gtk/pinned_defaults.h"
 #include "gtk/scheme_handler.h"
 #include "gtk/test_hooks.h"
 #include "gtk/url_opener.h"
@@ -32,7 +36,9 @@ constexpr std::string_view kUrlOpenedEvent = "url-opened";
 Host::Host(HostConfig config, bool automation)
     : config_(std::move(config)),
       automation_(automation),
-      openUrl_(openUrlWithDefaultHandler),
+      openUrl_([](std::string url, std::function<void(std::optional<std::string>)> done) {
+        openUrlWithDefaultHandler(std::move(url), displayLaunchContext(), std::move(done));
+      }),
       // URL arguments arrive through "open"; a second launch forwards them to the running instance over D-Bus.
       app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)) {
   g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
@@ -104,6 +110,8 @@ void Host::createMainWindow() {
   if (auto foreign = testForeignOrigin()) pageOrigins.push_back(std::move(*foreign));
   guardNavigation(view_, std::move(pageOrigins), config_.urlScopePatterns, openUrl_);
   limitContextMenuToEditing(view_);
+  pinWebViewDefaults(view_);
+  recoverFromWebProcessEnd(view_, entryUrl(config_));
   bridge_ = std::make_unique<BridgeTransport>(
       main.contentManager, view_, origin, BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_});
   // No window is left after a close, so GtkApplication ends the loop; the bridge goes with the view.
@@ -124,14 +132,21 @@ void Host::onWindowDestroyed(GtkWidget*, gpointer data) {
 
 void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gpointer data) {
   markPhase("open-received");
-  // At start-up "open" comes instead of "activate", so the window is made (or presented) first.
-  g_application_activate(app);
+  auto* self = static_cast<Host*>(data);
   UrlList urls;
   for (gint i = 0; i < count; ++i) {
     const GlibText uri(g_file_get_uri(files[i]));
     urls.add(uri ? uri.get() : "");
   }
-  static_cast<Host*>(data)->deliverUrls(std::move(urls));
+  // The launcher refuses such a request; one that arrives anyway (straight over D-Bus) is dropped, and a window
+  // that is open stays where it is.
+  if (launchUrlsRefusal(urls.texts())) {
+    if (!self->window_) g_application_activate(app);
+    return;
+  }
+  // At start-up "open" comes instead of "activate", so the window is made (or presented) first.
+  g_application_activate(app);
+  self->deliverUrls(std::move(urls));
 }
 
 // The page's listeners hear of a delivery, and the list becomes the launch URLs, in one step of the main

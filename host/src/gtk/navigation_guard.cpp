@@ -32,8 +32,11 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return TRUE;
   }
   webkit_policy_decision_ignore(decision);
-  // As with a link the page's own script hands over, nobody waits for the outcome.
-  if (verdict == NavigationVerdict::OpenExternally) guard.openUrl(url, [](std::optional<std::string>) {});
+  // Only what the user started reaches the browser: a page's script (a meta refresh, a scripted click, a change
+  // of location) opens nothing outside. As with a link the page's own script hands over, nobody waits for the
+  // outcome.
+  if (verdict == NavigationVerdict::OpenExternally && webkit_navigation_action_is_user_gesture(action))
+    guard.openUrl(url, [](std::optional<std::string>) {});
   return TRUE;
 }
 

@@ -51,12 +51,10 @@ void chooseRendererForThisMachine() {
   }
 }
 
-GlibPtr<GAppLaunchContext> userLaunchContext() {
-  GlibPtr<GAppLaunchContext> context(g_app_launch_context_new());
+void leaveRendererChoiceOut(GAppLaunchContext* context) {
   for (const Override& setting : overrides) {
-    if (setting.setHere) g_app_launch_context_unsetenv(context.get(), setting.name);
+    if (setting.setHere) g_app_launch_context_unsetenv(context, setting.name);
   }
-  return context;
 }
 
 }  // namespace rirozu::gtk

@@ -13,6 +13,7 @@
 #include "core/host_config.h"
 #include "core/startup_thread.h"
 #include "gtk/host.h"
+#include "gtk/pinned_defaults.h"
 #include "gtk/renderer_fallback.h"
 #include "gtk/test_hooks.h"
 
@@ -69,6 +70,7 @@ int run(int argc, char** argv, const AssetTable& assets) {
   std::vector<char*> args(argv, argv + argc);
   const TestHooks hooks = takeTestHooks(args);
   args.push_back(nullptr);
+  clearUnsafeEngineVariables(hooks.automation);
   chooseRendererForThisMachine();
   return runHost(args, assets, hooks);
 }

@@ -1,16 +1,17 @@
 #include "launcher/launch_arguments.h"
 
-#include <glib.h>
-
 #include <algorithm>
 
+#include "core/bridge/application_urls.h"
 #include "core/bridge/url_text.h"
 
 namespace rirozu::launcher {
 
 namespace {
 
-bool isUrl(const std::string& argument) { return g_uri_peek_scheme(argument.c_str()) != nullptr; }
+bool isUrl(const std::string& argument) { return urlScheme(argument).has_value(); }
+
+bool isOption(const std::string& argument) { return argument.starts_with('-'); }
 
 }  // namespace
 
@@ -20,6 +21,14 @@ std::vector<std::string> encodeUrlArguments(int argc, char** argv) {
     if (isUrl(texts[i])) texts[i] = percentEncodeUrlBytes(texts[i]);
   }
   return texts;
+}
+
+std::optional<std::string> refusedArguments(const std::vector<std::string>& arguments) {
+  std::vector<std::string> urls;
+  if (arguments.size() > 1)
+    std::copy_if(arguments.begin() + 1, arguments.end(), std::back_inserter(urls),
+                 [](auto& a) { return !isOption(a); });
+  return launchUrlsRefusal(urls);
 }
 
 bool onlyUrls(const std::vector<std::string>& arguments) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,11 @@ namespace rirozu::launcher {
 // The program's arguments, each one that is a URL percent-encoded: GApplication forwards URL arguments to the
 // running instance as D-Bus texts, which must be UTF-8, so a byte that is not would be replaced and the URL lost.
 std::vector<std::string> encodeUrlArguments(int argc, char** argv);
+
+// Why a launch is refused before it reaches the application, or none. Every argument after the program's name
+// that is no option must be a URL of the application's scheme, within the bounds of one launch; anything else
+// (another scheme, a file name) the application does not open, so it is neither handed over nor opened.
+std::optional<std::string> refusedArguments(const std::vector<std::string>& arguments);
 
 // Whether there are arguments after the program's name and every one of them is a URL (has a scheme): only such
 // a launch can be handed to a running instance without the window shell.

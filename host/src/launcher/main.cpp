@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,9 +8,21 @@
 #include "launcher/launch_arguments.h"
 #include "launcher/load_shell.h"
 
+namespace {
+
+// As for any other wrong use of the command line.
+constexpr int kRefusedLaunchStatus = 2;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   rirozu::markPhase("main");
   std::vector<std::string> arguments = rirozu::launcher::encodeUrlArguments(argc, argv);
+  // Refused before the session bus is asked: the running window neither hears of it nor comes forward.
+  if (const auto refusal = rirozu::launcher::refusedArguments(arguments)) {
+    std::fprintf(stderr, "rirozu-control: %s; only rirozu: URLs can be opened\n", refusal->c_str());
+    return kRefusedLaunchStatus;
+  }
   // A launch with URLs only, while an instance runs, hands them over without loading GTK and WebKit; every
   // other launch (options, no URL, no instance yet) is the application's own, and GApplication handles it.
   if (rirozu::launcher::onlyUrls(arguments) && rirozu::launcher::forwardToRunningInstance(arguments)) {

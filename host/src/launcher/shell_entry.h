@@ -6,9 +6,12 @@
 // window, so a launch that just hands its URLs to the running instance never maps those libraries.
 namespace rirozu {
 
-// Found through the executable's run path: next to it in the build tree, in its private folder when installed.
+// Next to the executable in the build tree, in its private folder when installed.
 inline constexpr char kShellLibrary[] = "librirozu-shell.so";
 inline constexpr char kShellEntryName[] = "rirozu_shell_run";
+// The shell's build id (a NUL-terminated text), which must equal the executable's own before anything else of the
+// shell is used: C++ types cross between the two.
+inline constexpr char kShellBuildIdName[] = "rirozu_shell_build_id";
 
 // Builds and runs the application with the program's arguments (URLs already percent-encoded) and the page's
 // compiled-in files; returns the exit status.
@@ -17,3 +20,4 @@ using ShellEntry = int(int argc, char** argv, const AssetTable* assets);
 }  // namespace rirozu
 
 extern "C" rirozu::ShellEntry rirozu_shell_run;
+extern "C" const char rirozu_shell_build_id[];

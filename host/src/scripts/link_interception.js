@@ -7,7 +7,8 @@
   const schemes = new Set(["http:", "https:", "mailto:", "tel:"]);
 
   window.addEventListener("click", (event) => {
-    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    // A click that a script made (`a.click()`, a dispatched event) is not the user's: it opens no browser.
+    if (!event.isTrusted || event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     const anchor = event.composedPath().find((node) => node instanceof HTMLAnchorElement);
     if (!anchor || !anchor.hasAttribute("href")) return;
     const address = anchor.href;

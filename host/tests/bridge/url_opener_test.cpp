@@ -62,7 +62,9 @@ Outcome openAndWait(const std::string& url) {
   const rirozu::GlibPtr<GMainLoop, &g_main_loop_unref> loop(g_main_loop_new(nullptr, FALSE));
   Outcome outcome;
   auto start = std::chrono::steady_clock::now();
-  rirozu::gtk::openUrlWithDefaultHandler(url, [&](std::optional<std::string> failure) {
+  // A plain context: the display's own needs a window system, which this test has not.
+  rirozu::GlibPtr<GAppLaunchContext> context(g_app_launch_context_new());
+  rirozu::gtk::openUrlWithDefaultHandler(url, std::move(context), [&](std::optional<std::string> failure) {
     outcome = {std::move(failure), std::this_thread::get_id(),
                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
     g_main_loop_quit(loop.get());

@@ -1,13 +1,27 @@
-// The launcher in front of the window shell: a launch whose arguments are all URLs hands them to the running
-// instance without mapping GTK or WebKit (once, even when the instance is slow to answer); every other launch,
-// and a launch with no instance yet, runs the shell; a shell that cannot be loaded is a start-up failure.
+// The launcher in front of the window shell: a launch whose arguments are all rirozu: URLs hands them to the
+// running instance without mapping GTK or WebKit (once, even when the instance is slow to answer); a launch with
+// any other argument but an option is refused; every other launch, and a launch with no instance yet, runs the
+// shell, which is loaded by its full path and only when it comes from the same build; a shell that cannot be loaded
+// is a start-up failure.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { execFileSync, spawn, spawnSync, type ChildProcess } from "node:child_process";
-import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import {
+  copyFileSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  readSync,
+  closeSync,
+  readdirSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
+  APPLICATION_PATH,
   MAIN_WINDOW_TITLE,
   sleep,
   startAutomatedHost,
@@ -18,7 +32,7 @@ import {
   type AutomatedHost,
   type HostProcess,
 } from "../../support/host-kit";
-import { pageReady, QUIET_MS } from "./bridge-call";
+import { call, pageReady, QUIET_MS } from "./bridge-call";
 
 /** The libraries of the window shell and its toolkit: a forwarding launch maps none of them. */
 const SHELL_LIBRARIES = /\/(librirozu-shell|libgtk-3|libgdk-3|libwebkit2gtk|libjavascriptcoregtk)[^/]*$/;
@@ -29,6 +43,8 @@ interface Launch {
   stderr: string;
   /** Every library the dynamic loader initialised in the process. */
   libraries: string[];
+  /** Every file the dynamic loader tried, in order. */
+  tried: string[];
 }
 
 /**
@@ -48,7 +64,8 @@ function launch(hostExe: string, env: NodeJS.ProcessEnv, words: string, cwd?: st
       .map((name) => readFileSync(join(trace, name), "utf8"))
       .join("");
     const libraries = [...log.matchAll(/calling init: (\S+)/g)].map((m) => m[1]);
-    return { status: result.status, stdout: result.stdout, stderr: result.stderr, libraries };
+    const tried = [...log.matchAll(/trying file=(\S*)/g)].map((m) => m[1]);
+    return { status: result.status, stdout: result.stdout, stderr: result.stderr, libraries, tried };
   } finally {
     rmSync(trace, { recursive: true, force: true });
   }
@@ -139,6 +156,60 @@ describe("with an instance running", () => {
     }
   });
 
+  test("a launch with another scheme, a file or too much is refused with status 2, and nothing reaches the page", async () => {
+    await host.driver.execute("__heard.length = 0");
+    const before = await call(host.driver, "launch_urls");
+    const many = Array.from({ length: 17 }, (_, i) => `'rirozu://auth/callback?code=${i}&state=s'`).join(" ");
+    for (const words of [
+      "'https://example.com/x'",
+      "'file:///etc/passwd'",
+      "/etc/passwd",
+      "menu.pdf",
+      "'rirozu://auth/callback?code=a&state=s' 'https://example.com/'",
+      `'rirozu://auth/callback?code=${"a".repeat(8192)}'`,
+      many,
+    ]) {
+      const refused = launch(host.hostExe, host.env, words);
+      expect(refused.status, words.slice(0, 80)).toBe(2);
+      expect(refused.stderr).toMatch(/^rirozu-control: [^\n]*; only rirozu: URLs can be opened\n$/);
+      expect(refused.libraries.filter((path) => SHELL_LIBRARIES.test(path))).toEqual([]);
+    }
+    // Sixteen of up to 8 KiB each are one launch.
+    const most = Array.from({ length: 16 }, (_, i) => `'rirozu://auth/callback?code=${i}${"a".repeat(8150)}'`).join(
+      " ",
+    );
+    const accepted = launch(host.hostExe, host.env, most);
+    expect(accepted.status, accepted.stderr).toBe(0);
+    await waitFor("url-opened", async () => (await heard()).length > 0);
+    const [payload] = await heard();
+    expect(payload).toHaveLength(16);
+    await host.driver.execute("__heard.length = 0");
+    const latest = await call(host.driver, "launch_urls");
+    // The same request made straight to the running application, past the launcher, is dropped there.
+    const open = spawnSync(
+      "gdbus",
+      [
+        "call",
+        "--session",
+        "--dest",
+        "com.rirozu.Control",
+        "--object-path",
+        APPLICATION_PATH,
+        "--method",
+        "org.gtk.Application.Open",
+        "['https://example.com/', 'file:///etc/passwd']",
+        "",
+        "{}",
+      ],
+      { env: host.env, encoding: "utf8", timeout: 20_000 },
+    );
+    expect(open.status, open.stderr).toBe(0);
+    await sleep(QUIET_MS);
+    expect(await heard()).toEqual([]);
+    expect(latest).not.toEqual(before);
+    expect(await call(host.driver, "launch_urls")).toEqual(latest);
+  });
+
   test("a launch with an option runs the application's own command line in the shell", () => {
     const help = launch(host.hostExe, host.env, "--help");
     expect(help.status, help.stderr).toBe(0);
@@ -225,10 +296,113 @@ describe("with no instance running", () => {
       const result = spawnSync(copy, [], { encoding: "utf8", timeout: 30_000 });
       expect(result.status).toBe(101);
       expect(result.stderr).toMatch(
-        /^error while running Rirozu Control: the window shell librirozu-shell\.so could not be loaded: .*No such file/,
+        /^error while running Rirozu Control: the window shell \/\S+\/librirozu-shell\.so could not be loaded: .*No such file/,
       );
     } finally {
       rmSync(alone, { recursive: true, force: true });
+    }
+  });
+});
+
+/** The entries of the ELF file's run path (RUNPATH or RPATH), or none. */
+function runPath(file: string): string[] | null {
+  const dynamic = spawnSync("readelf", ["-d", "-W", file], { encoding: "utf8" }).stdout;
+  const found = dynamic.match(/\((?:RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[(.*)\]/);
+  return found ? found[1].split(":") : null;
+}
+
+function isElf(file: string): boolean {
+  const fd = openSync(file, "r");
+  try {
+    const magic = Buffer.alloc(4);
+    return readSync(fd, magic, 0, 4, 0) === 4 && magic.toString("latin1") === "\x7fELF";
+  } finally {
+    closeSync(fd);
+  }
+}
+
+/** Every ELF file under `root` that can be run or loaded: executables and shared libraries. */
+function builtElfFiles(root: string): string[] {
+  return (readdirSync(root, { recursive: true }) as string[])
+    .map((path) => join(root, path))
+    .filter((path) => {
+      const info = statSync(path, { throwIfNoEntry: false });
+      return info?.isFile() && (info.mode & 0o111 || path.endsWith(".so")) && isElf(path);
+    });
+}
+
+describe("loading the shell", () => {
+  const build = process.env.RIROZU_BUILD_DIR!;
+
+  test("no executable or library built here, nor the installed one, has an empty or relative run path entry", () => {
+    const files = builtElfFiles(build);
+    expect(files.map((path) => path.slice(build.length))).toEqual(
+      expect.arrayContaining(["/host/rirozu-control", "/host/librirozu-shell.so"]),
+    );
+    const prefix = mkdtempSync(join(tmpdir(), "rirozu-prefix-"));
+    try {
+      execFileSync("cmake", ["--install", build, "--prefix", prefix, "--component", "desktop"], { stdio: "ignore" });
+      const installed = builtElfFiles(prefix);
+      expect(installed.length).toBeGreaterThanOrEqual(2);
+      const unsafe = [...files, ...installed].flatMap((file) =>
+        (runPath(file) ?? [])
+          .filter((entry) => !entry.startsWith("/") && !entry.startsWith("$ORIGIN"))
+          .map((entry) => `${file}: '${entry}'`),
+      );
+      expect(unsafe).toEqual([]);
+    } finally {
+      rmSync(prefix, { recursive: true, force: true });
+    }
+  });
+
+  test("run from a folder of decoy libraries, the loader tries no relative path and loads none of them", () => {
+    const decoys = mkdtempSync(join(tmpdir(), "rirozu-decoys-"));
+    try {
+      for (const name of [
+        "libgio-2.0.so.0",
+        "libglib-2.0.so.0",
+        "libgobject-2.0.so.0",
+        "librirozu-shell.so",
+        "libgtk-3.so.0",
+      ])
+        writeFileSync(join(decoys, name), "not a library\n");
+      const help = launch(process.env.RIROZU_HOST!, process.env, "--help", decoys);
+      expect(help.status, help.stderr).toBe(0);
+      expect(help.tried.length, "the loader trace was read").toBeGreaterThan(0);
+      expect(help.tried.filter((path) => !path.startsWith("/") || path.startsWith(decoys))).toEqual([]);
+      expect(help.libraries.filter((path) => path.startsWith(decoys))).toEqual([]);
+      expect(help.libraries.filter((path) => path.endsWith("/librirozu-shell.so"))).toEqual([
+        join(dirname(process.env.RIROZU_HOST!), "librirozu-shell.so"),
+      ]);
+    } finally {
+      rmSync(decoys, { recursive: true, force: true });
+    }
+  });
+
+  test("a shell library from another build is refused before anything of it runs the application: status 101", () => {
+    const folder = mkdtempSync(join(tmpdir(), "rirozu-mixed-"));
+    try {
+      const exe = join(folder, "rirozu-control");
+      const shell = join(folder, "librirozu-shell.so");
+      copyFileSync(process.env.RIROZU_HOST!, exe);
+      copyFileSync(join(dirname(process.env.RIROZU_HOST!), "librirozu-shell.so"), shell);
+      const same = spawnSync(exe, ["--help"], { encoding: "utf8", timeout: 30_000 });
+      expect(same.status, same.stderr).toBe(0);
+      // Another build: the same library with another build id.
+      const bytes = readFileSync(shell);
+      const text = bytes.toString("latin1");
+      const id = text.match(/rirozu-build:([0-9a-f]{64})/);
+      expect(id, "the shell carries a build id").toBeTruthy();
+      const other = [...id![1]].reverse().join("") === id![1] ? "0".repeat(64) : [...id![1]].reverse().join("");
+      writeFileSync(shell, Buffer.from(text.split(id![0]).join(`rirozu-build:${other}`), "latin1"));
+      const mixed = spawnSync(exe, ["--help"], { encoding: "utf8", timeout: 30_000 });
+      expect(mixed.status).toBe(101);
+      expect(mixed.stdout, "the application's command line never ran").toBe("");
+      expect(mixed.stderr).toBe(
+        `error while running Rirozu Control: the window shell ${shell} could not be loaded: it comes from another build of Rirozu Control\n`,
+      );
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
     }
   });
 });

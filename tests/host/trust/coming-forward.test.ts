@@ -1,10 +1,20 @@
 // Under a window manager (openbox): after another application's window has taken focus, each second launch with
-// a rirozu:// URL brings our window forward, presented with the request's startup-notification time if it has one.
-import { afterAll, beforeAll, test } from "vitest";
-import { spawn, type ChildProcess } from "node:child_process";
+// a rirozu:// URL brings our window forward, presented with the request's startup-notification time if it has one;
+// a launch with anything else leaves the focus where it is.
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { MAIN_WINDOW_TITLE, startHost, tool, waitFor, waitForWindow, type HostProcess } from "../../support/host-kit";
+import {
+  APPLICATION_PATH,
+  MAIN_WINDOW_TITLE,
+  sleep,
+  startHost,
+  tool,
+  waitFor,
+  waitForWindow,
+  type HostProcess,
+} from "../../support/host-kit";
 
 const OTHER_TITLE = "Another Application";
 const otherWindowScript = join(dirname(fileURLToPath(import.meta.url)), "other-window.py");
@@ -42,6 +52,23 @@ afterAll(async () => {
   windowManager?.kill();
 });
 
+/** The user works in the other window: a real click there. */
+async function workIn(theirs: number): Promise<void> {
+  tool("xdotool", [
+    "windowactivate",
+    "--sync",
+    String(theirs),
+    "mousemove",
+    "--window",
+    String(theirs),
+    "50",
+    "50",
+    "click",
+    "1",
+  ]);
+  await waitFor("the other window to be active", () => activeWindow() === theirs && userTime(theirs) > 0);
+}
+
 test("every second launch with a rirozu URL makes our window the active one again", async () => {
   const ours = Number(await waitForWindow(MAIN_WINDOW_TITLE, host.pid));
   other = spawn("/usr/bin/python3", [otherWindowScript, OTHER_TITLE], { env: host.env, stdio: "ignore" });
@@ -49,20 +76,7 @@ test("every second launch with a rirozu URL makes our window the active one agai
   // A launcher passes the time of the user's action in DESKTOP_STARTUP_ID (GApplication forwards it); a plain
   // `gio open` passes none.
   for (const token of [true, false, true]) {
-    // The user works in the other window: a real click there.
-    tool("xdotool", [
-      "windowactivate",
-      "--sync",
-      String(theirs),
-      "mousemove",
-      "--window",
-      String(theirs),
-      "50",
-      "50",
-      "click",
-      "1",
-    ]);
-    await waitFor("the other window to be active", () => activeWindow() === theirs && userTime(theirs) > 0);
+    await workIn(theirs);
     const env = token
       ? { ...host.env, DESKTOP_STARTUP_ID: `test-launcher-${process.pid}_TIME${userTime(theirs)}` }
       : host.env;
@@ -73,4 +87,35 @@ test("every second launch with a rirozu URL makes our window the active one agai
     });
     await waitFor(`our window to become active (token: ${token})`, () => activeWindow() === ours, 15_000);
   }
+});
+
+test("a launch with another scheme or a file is refused, and an open request for one raises nothing", async () => {
+  const theirs = Number(await waitForWindow(OTHER_TITLE));
+  await workIn(theirs);
+  const env = { ...host.env, DESKTOP_STARTUP_ID: `test-launcher-${process.pid}_TIME${userTime(theirs)}` };
+  for (const argument of ["https://example.com/", "/etc/passwd"]) {
+    const launch = spawnSync(host.hostExe, [argument], { env, encoding: "utf8", timeout: 20_000 });
+    expect(launch.status, argument).toBe(2);
+  }
+  // The same request made straight to the running application, past the launcher.
+  const call = spawnSync(
+    "gdbus",
+    [
+      "call",
+      "--session",
+      "--dest",
+      "com.rirozu.Control",
+      "--object-path",
+      APPLICATION_PATH,
+      "--method",
+      "org.gtk.Application.Open",
+      "['https://example.com/', 'file:///etc/passwd']",
+      "",
+      `{'desktop-startup-id': <'${env.DESKTOP_STARTUP_ID}'>}`,
+    ],
+    { env, encoding: "utf8", timeout: 20_000 },
+  );
+  expect(call.status, call.stderr).toBe(0);
+  await sleep(1_500);
+  expect(activeWindow()).toBe(theirs);
 });

@@ -1,6 +1,6 @@
 // The main window shows only our own pages: navigations by script, by link and by drop stay on the asset
-// origin, an external one reaches the default browser exactly once, no new window is ever made, and no download
-// writes a file anywhere in the user's folders.
+// origin, an external one that the user started reaches the default browser exactly once (one that a script
+// started, nowhere), no new window is ever made, and no download writes a file anywhere in the user's folders.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { readdirSync } from "node:fs";
 import { createServer, type Server } from "node:http";
@@ -61,13 +61,27 @@ async function expectOpenedOnly(urls: string[], action: () => Promise<void>): Pr
 }
 
 describe("navigation", () => {
-  test("by script: an external address goes to the browser once, anything else nowhere, and no window opens", async () => {
+  test("by script: nothing reaches the browser without the user, nothing else loads, and no window opens", async () => {
     const d = host.driver;
     await d.execute("window.__marker = 'still here'");
-    await expectOpenedOnly(["https://example.com/by-script"], () =>
-      d.execute("location.href = 'https://example.com/by-script'"),
+    await expectOpenedOnly([], () => d.execute("location.href = 'https://example.com/by-script'"));
+    await expectOpenedOnly([], () => d.execute("location.assign('mailto:team@example.com')"));
+    // A refresh that a script plants, and scripted clicks on links, plain and with a target.
+    await expectOpenedOnly([], () =>
+      d.execute(
+        "document.head.insertAdjacentHTML('beforeend', '<meta http-equiv=\"refresh\" content=\"0;url=https://example.com/refresh\">')",
+      ),
     );
-    await expectOpenedOnly(["mailto:team@example.com"], () => d.execute("location.assign('mailto:team@example.com')"));
+    await expectOpenedOnly([], () =>
+      d.execute(`
+        for (const target of ['', '_blank']) {
+          const a = Object.assign(document.createElement('a'), { href: 'https://example.com/clicked', target });
+          document.body.append(a);
+          a.click();
+          a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, ctrlKey: true }));
+          a.remove();
+        }`),
+    );
     await expectOpenedOnly([], () => d.execute("location.href = 'file:///etc/passwd'"));
     await expectOpenedOnly([], () => d.execute("location.href = 'ftp://example.com/x'"));
     await expectOpenedOnly([], () => d.execute("location.href = 'data:text/html,<title>foreign</title>'"));
@@ -99,19 +113,25 @@ describe("navigation", () => {
       );
     const plain = await centre("plain");
     await expectOpenedOnly(["https://example.com/plain"], async () => pointer.clickAt(plain.x, plain.y));
+    // Started with the display's launch context: a startup id naming this host and the time of the click, so the
+    // window manager lets the browser come forward.
+    expect(host.desktop.browser.starts().at(-1)!.env.DESKTOP_STARTUP_ID).toMatch(
+      new RegExp(`-${host.hostPid()}-.*_TIME[1-9][0-9]*$`),
+    );
     const local = await centre("local");
     await expectOpenedOnly([], async () => pointer.clickAt(local.x, local.y));
     const middle = await centre("middle");
     await expectOpenedOnly(["https://example.com/middle"], async () => pointer.clickAt(middle.x, middle.y, [], 2));
   });
 
-  test("by drop: a link or a file dropped from another application onto the page does not navigate", async () => {
+  test("by drop: a link or a file dropped from another application onto the page goes nowhere", async () => {
     const d = host.driver;
     await d.execute("document.getElementById('nav-links')?.remove()");
     const ours = windowGeometry(await waitForWindow(MAIN_WINDOW_TITLE));
     const target = { x: ours.x + Math.round(ours.width / 2), y: ours.y + Math.round(ours.height / 2) };
+    // WebKit does not count a drop as the user's gesture, so a dropped address is not opened either.
     for (const [uri, opened] of [
-      ["https://example.com/dropped", ["https://example.com/dropped"]],
+      ["https://example.com/dropped", []],
       ["file:///etc/passwd", []],
     ] as const) {
       const source = spawn("/usr/bin/python3", [otherWindowScript, "Drag Source", uri], {

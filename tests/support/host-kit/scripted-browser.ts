@@ -58,6 +58,8 @@ export class ScriptedBrowser {
         "Name=Scripted Browser",
         `Exec=${executable} %u`,
         "NoDisplay=true",
+        // As browsers' entries say: the launcher then passes a startup id (X11) or activation token (Wayland).
+        "StartupNotify=true",
         `MimeType=${SCHEMES.map((s) => `x-scheme-handler/${s};`).join("")}`,
         "",
       ].join("\n"),

@@ -45,9 +45,7 @@ void handleBridgeMessage(std::string_view message, const BridgeContext& context,
   }
   std::visit(Overloaded{
                  [&](OpenExternalCommand& c) {
-                   // The opener takes a C string: a URL holding NUL could not be handed over unchanged.
-                   if (c.namesApplication || c.url.find('\0') != std::string::npos ||
-                       !isInOpenerScope(context.openerScope, c.url)) {
+                   if (c.namesApplication || !mayOpenExternally(context.openerScope, c.url)) {
                      answer({false, notAllowedToOpenUrl(c.url)});
                      return;
                    }

@@ -10,8 +10,12 @@ namespace rirozu {
 // ("/" included, empty too), every other character for itself.
 bool urlMatchesPattern(std::string_view pattern, std::string_view url);
 
-// True when `open_external` may hand this URL to the system's opener.
+// True when one of `patterns` matches `url`.
 bool isInOpenerScope(const std::vector<std::string>& patterns, std::string_view url);
+
+// The one check before a URL goes to the system's opener, from `open_external` or from a navigation: within the
+// scope, and without NUL (the opener takes a C string, so such a URL would open something else).
+bool mayOpenExternally(const std::vector<std::string>& patterns, std::string_view url);
 
 // The rejection text for a URL the opener may not open.
 std::string notAllowedToOpenUrl(std::string_view url);

@@ -2,8 +2,6 @@
 
 #include <glib.h>
 
-#include <cstring>
-
 namespace rirozu {
 
 namespace {
@@ -42,10 +40,21 @@ std::string percentEncodeUrlBytes(std::string_view received) {
   return text;
 }
 
+std::optional<std::string> urlScheme(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && (g_ascii_isalpha(text[end]) ||
+                               (end > 0 && (g_ascii_isdigit(text[end]) ||
+                                            std::string_view("+-.").find(text[end]) != std::string_view::npos))))
+    ++end;
+  if (end == 0 || end == text.size() || text[end] != ':') return std::nullopt;
+  std::string scheme(text.substr(0, end));
+  for (char& c : scheme) c = g_ascii_tolower(c);
+  return scheme;
+}
+
 std::string writeOutUrl(std::string_view received) {
   std::string text = percentEncodeUrlBytes(received);
-  // GLib gives the scheme in lower case, or none when the text does not start with one.
-  if (const char* scheme = g_uri_peek_scheme(text.c_str())) text.replace(0, std::strlen(scheme), scheme);
+  if (const auto scheme = urlScheme(text)) text.replace(0, scheme->size(), *scheme);
   return text;
 }
 

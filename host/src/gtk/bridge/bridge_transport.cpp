@@ -3,20 +3,12 @@
 #include <memory>
 #include <string_view>
 
+#include "core/url_origin.h"
 #include "gtk/bridge/bridge_names.h"
 
 namespace rirozu::gtk {
 
 namespace {
-
-std::string originOf(const char* uri) {
-  if (!uri) return {};
-  std::string_view text(uri);
-  auto schemeEnd = text.find("://");
-  if (schemeEnd == std::string_view::npos) return {};
-  auto pathStart = text.find_first_of("/?#", schemeEnd + 3);
-  return std::string(text.substr(0, pathStart));
-}
 
 // What an answer given later needs: the reply and the JavaScript context its value is made in.
 struct PendingReply {
@@ -30,7 +22,7 @@ BridgeTransport::BridgeTransport(WebKitUserContentManager* contentManager, WebKi
                                  BridgeContext context)
     : contentManager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(contentManager))),
       view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
-      pageOrigin_(std::move(pageOrigin)),
+      pageOrigin_(originOf(pageOrigin)),
       context_(context) {
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   messageHandler_ = g_signal_connect(contentManager_.get(), signal.c_str(), G_CALLBACK(onMessage), this);
@@ -54,7 +46,8 @@ gboolean BridgeTransport::onMessage(WebKitUserContentManager*, JSCValue* value, 
   };
   // The isolated world only relays for our own top-level document; the address of the view is checked
   // again here so that nothing else can act through this handler.
-  if (originOf(webkit_web_view_get_uri(self->view_.get())) != self->pageOrigin_) {
+  const char* address = webkit_web_view_get_uri(self->view_.get());
+  if (!address || !self->pageOrigin_ || originOf(address) != self->pageOrigin_) {
     answer({false, "the host bridge refused a message that does not come from the application's page"});
     return TRUE;
   }

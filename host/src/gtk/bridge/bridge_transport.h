@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 
 #include "core/bridge/bridge_commands.h"
@@ -27,7 +28,8 @@ class BridgeTransport {
 
   GlibPtr<WebKitUserContentManager> contentManager_;
   GlibPtr<WebKitWebView> view_;
-  std::string pageOrigin_;
+  // As originOf reads it, so both sides of the comparison are read alike.
+  std::optional<std::string> pageOrigin_;
   BridgeContext context_;
   gulong messageHandler_ = 0;
   gulong loadHandler_ = 0;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include "core/glib_ptr.h"
+
+namespace rirozu::gtk {
+
+// The launch context for a program the user's action starts (the browser): the display's, so the program gets a
+// startup-notification id (X11) or an activation token (Wayland) with the time of the user's latest input, and
+// the window manager lets it come forward; with the user's environment, without the host's renderer choices.
+// Main thread only, once the display is open.
+GlibPtr<GAppLaunchContext> displayLaunchContext();
+
+}  // namespace rirozu::gtk

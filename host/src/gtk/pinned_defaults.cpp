@@ -1,0 +1,55 @@
+#include "gtk/pinned_defaults.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace rirozu::gtk {
+
+namespace {
+
+// The document's own print or full screen request is refused: the application has nothing to print, and the
+// window's full screen belongs to the user.
+gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
+
+gboolean refusePrinting(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+
+gboolean refusePermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+// The page signs in through the browser; a challenge from anywhere is answered as a user's "Cancel" would be,
+// so the response's own body shows and no login dialog appears.
+gboolean refuseAuthentication(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) {
+  webkit_authentication_request_cancel(request);
+  return TRUE;
+}
+
+}  // namespace
+
+void clearUnsafeEngineVariables(bool keepInspector) {
+  struct Variable {
+    const char* name;
+    bool inspector;
+  };
+  for (const Variable variable :
+       {Variable{"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", false}, Variable{"WEBKIT_INSPECTOR_SERVER", true},
+        Variable{"WEBKIT_INSPECTOR_HTTP_SERVER", true}}) {
+    if (!g_getenv(variable.name) || (variable.inspector && keepInspector)) continue;
+    g_unsetenv(variable.name);
+    std::fprintf(stderr, "Rirozu Control: %s is not honoured and was cleared\n", variable.name);
+  }
+}
+
+void pinWebViewDefaults(WebKitWebView* view) {
+  g_object_set(webkit_web_view_get_settings(view), "enable-developer-extras", FALSE,
+               "javascript-can-open-windows-automatically", FALSE, "allow-file-access-from-file-urls", FALSE,
+               "allow-universal-access-from-file-urls", FALSE, "allow-top-navigation-to-data-urls", FALSE,
+               "enable-fullscreen", FALSE, nullptr);
+  g_signal_connect(view, "print", G_CALLBACK(refusePrinting), nullptr);
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(refusePermission), nullptr);
+  g_signal_connect(view, "authenticate", G_CALLBACK(refuseAuthentication), nullptr);
+}
+
+}  // namespace rirozu::gtk
