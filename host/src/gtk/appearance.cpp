@@ -61,8 +61,14 @@ void releasePageBackground(gpointer data) {
 }  // namespace
 
 void followDesktopAppearance() {
-  // Light unless the desktop prefers dark; libhandy also switches to the high-contrast theme when asked.
-  hdy_style_manager_set_color_scheme(hdy_style_manager_get_default(), HDY_COLOR_SCHEME_PREFER_LIGHT);
+  // libhandy writes GTK's dark preference from the desktop's colour scheme, so the one the user gave GTK itself
+  // (settings.ini) is read first: it decides where the desktop states no preference.
+  gboolean gtkPrefersDark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &gtkPrefersDark, nullptr);
+  hdy_init();
+  // libhandy also switches to the high-contrast theme when the desktop asks for it.
+  hdy_style_manager_set_color_scheme(hdy_style_manager_get_default(),
+                                     gtkPrefersDark ? HDY_COLOR_SCHEME_PREFER_DARK : HDY_COLOR_SCHEME_PREFER_LIGHT);
 }
 
 void paintPageBackground(GtkWindow* window, WebKitWebView* view) {

@@ -1,7 +1,5 @@
 #include "gtk/host.h"
 
-#include <handy.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -72,7 +70,6 @@ WebKitWebView* Host::showMainWindow() {
 // Only the primary instance starts up; a second launch just forwards its URLs over D-Bus, so the web engine
 // is touched here and not before registration.
 void Host::onStartup(GApplication*, gpointer data) {
-  hdy_init();
   followDesktopAppearance();
   markPhase("gtk-ready");
   auto* self = static_cast<Host*>(data);

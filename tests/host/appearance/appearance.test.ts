@@ -195,6 +195,26 @@ describe("without a desktop portal", () => {
     expect(pixel(await settledPicture(window, artifacts, "gtk-theme-dark-sign-in"), spot.x, spot.y)).toBe(DARK_PAGE);
   });
 
+  it("keeps a dark preference given to GTK itself", async () => {
+    const desktop = PrivateDesktop.create({ schemeHandler: process.env.RIROZU_HOST });
+    mkdirSync(join(desktop.dir("config"), "gtk-3.0"), { recursive: true });
+    writeFileSync(
+      join(desktop.dir("config"), "gtk-3.0/settings.ini"),
+      "[Settings]\ngtk-application-prefer-dark-theme=1\n",
+    );
+    try {
+      const started = startHost({ desktop });
+      host = started;
+      const window = await waitForWindow(MAIN_WINDOW_TITLE, started.pid);
+      const picture = await settledPicture(window, artifacts, "gtk-setting-dark-sign-in");
+      expect(pixel(picture, pageSpot(window).x, pageSpot(window).y)).toBe(DARK_PAGE);
+    } finally {
+      await host?.stop();
+      host = undefined;
+      desktop.remove();
+    }
+  });
+
   it("starts light, as GTK has it", async () => {
     const started = startHost();
     host = started;
