@@ -72,7 +72,7 @@ soak: deps
 	  npx vitest run -c tests/soak/vitest.config.ts --reporter=verbose
 
 clean:
-	rm -rf build build-demo build-release dist
+	rm -rf build build-demo build-release build-bench build-bench-release build-fuzz dist
 
 # The real app under a virtual display: sign-in through a scripted browser and the rirozu:// route,
 # a menu preview, publishing and MailerLite; screenshots land in test-artifacts/demo/.

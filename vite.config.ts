@@ -1,9 +1,10 @@
 import { defineConfig } from "vite";
 
-import { contentPolicy } from "./policy/content-policy";
+import { contentPolicy, developmentServer } from "./policy/content-policy";
 
 // The service origin is one build setting shared with the host's content security policy.
 const serviceOrigin = process.env.RIROZU_SERVICE_ORIGIN ?? "https://rirozu.com";
+const [developmentHost, developmentPort] = developmentServer.split(":");
 
 export default defineConfig({
   root: "page",
@@ -21,11 +22,11 @@ export default defineConfig({
     assetsInlineLimit: 0,
   },
   server: {
-    host: "127.0.0.1",
-    port: 1420,
+    host: developmentHost,
+    port: Number(developmentPort),
     strictPort: true,
     // The development policy the host would send; the dev server's scripts have no hashes.
-    headers: { "Content-Security-Policy": contentPolicy({ serviceOrigin, developmentServer: "127.0.0.1:1420" }) },
+    headers: { "Content-Security-Policy": contentPolicy({ serviceOrigin, developmentServer }) },
   },
   test: {
     root: ".",

@@ -5,9 +5,13 @@ import { readFileSync } from "node:fs";
 interface PolicyTemplate {
   directives: string[][];
   scriptSources: string[];
+  developmentServer: string;
 }
 
 const template: PolicyTemplate = JSON.parse(readFileSync(new URL("./content-policy.json", import.meta.url), "utf8"));
+
+/** host:port of the development server, as the policy file names it. */
+export const developmentServer = template.developmentServer;
 
 export interface PolicyValues {
   serviceOrigin: string;

@@ -15,9 +15,9 @@ TEST(ContentPolicy, ProductionTextInConfiguredOrder) {
 }
 
 TEST(ContentPolicy, DevelopmentDiffersOnlyInConnectSrc) {
-  EXPECT_EQ(policyText(developmentPolicy("https://rirozu.com", "127.0.0.1", 1420)),
+  EXPECT_EQ(policyText(developmentPolicy("https://rirozu.com", "127.0.0.1", 5173)),
             "default-src 'self'; "
-            "connect-src 'self' http://127.0.0.1:1420 ws://127.0.0.1:1420 https://rirozu.com https://*.rirozu.com; "
+            "connect-src 'self' http://127.0.0.1:5173 ws://127.0.0.1:5173 https://rirozu.com https://*.rirozu.com; "
             "img-src 'self' data: blob: https://rirozu.com https://*.rirozu.com; "
             "style-src 'self' 'unsafe-inline'; font-src 'self'; frame-src 'none'; object-src 'none'; "
             "base-uri 'none'; form-action 'none'");
@@ -25,7 +25,7 @@ TEST(ContentPolicy, DevelopmentDiffersOnlyInConnectSrc) {
 
 TEST(ContentPolicy, NoScriptSrcAndNoUnsafeEvalInConfiguredPolicies) {
   for (const ContentPolicy& policy :
-       {productionPolicy("https://rirozu.com"), developmentPolicy("https://rirozu.com", "127.0.0.1", 1420)}) {
+       {productionPolicy("https://rirozu.com"), developmentPolicy("https://rirozu.com", "127.0.0.1", 5173)}) {
     for (const PolicyDirective& directive : policy) {
       EXPECT_NE(directive.name, "script-src");
       for (const std::string& source : directive.sources) EXPECT_NE(source, "'unsafe-eval'");

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/assets/content_policy.h"
+#include "core/assets/content_policy_template.h"
 
 namespace rirozu {
 namespace {
@@ -18,7 +19,7 @@ const AssetTable kTable{kEntries, {}};
 TEST(HostConfig, HoldsTheCompiledInSettings) {
   const HostConfig config = makeHostConfig(kTable, kIcon, "https://rirozu.com");
   EXPECT_EQ(config.productName, "Rirozu Control");
-  EXPECT_EQ(config.version, "0.1.4");
+  EXPECT_EQ(config.version, RIROZU_VERSION);
   EXPECT_EQ(config.identifier, "com.rirozu.Control");
   EXPECT_EQ(config.windowIconRgba.size(), 4096u);
 
@@ -33,9 +34,10 @@ TEST(HostConfig, HoldsTheCompiledInSettings) {
   EXPECT_TRUE(config.linkInterception);
   EXPECT_EQ(config.urlScopePatterns, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
   EXPECT_EQ(config.assetOrigin, "rirozu-app://localhost");
-  EXPECT_EQ(config.development.serverUrl(), "http://127.0.0.1:1420");
+  EXPECT_EQ(config.development.serverUrl(), "http://" + std::string(kContentPolicyTemplate.developmentServer));
   EXPECT_EQ(config.productionPolicy, productionPolicy("https://rirozu.com"));
-  EXPECT_EQ(config.developmentPolicy, developmentPolicy("https://rirozu.com", "127.0.0.1", 1420));
+  EXPECT_EQ(config.developmentPolicy,
+            developmentPolicy("https://rirozu.com", config.development.serverHost, config.development.serverPort));
   EXPECT_EQ(&config.activePolicy(false), &config.productionPolicy);
   EXPECT_EQ(&config.activePolicy(true), &config.developmentPolicy);
   EXPECT_EQ(config.assets, &kTable);

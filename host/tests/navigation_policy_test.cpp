@@ -9,7 +9,7 @@ namespace rirozu {
 namespace {
 
 const std::vector<std::string> kScope{"mailto:*", "tel:*", "http://*", "https://*"};
-const std::vector<std::string> kPages{"rirozu-app://localhost", "http://127.0.0.1:1420"};
+const std::vector<std::string> kPages{"rirozu-app://localhost", "http://127.0.0.1:5173"};
 
 struct NavigationCase {
   std::string url;
@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Navigation,
     ::testing::Values(NavigationCase{"rirozu-app://localhost/index.html", Allow, Ignore},
                       NavigationCase{"RIROZU-APP://LocalHost/projects/42?x=1#y", Allow, Ignore},
-                      NavigationCase{"http://127.0.0.1:1420/", Allow, OpenExternally},
+                      NavigationCase{"http://127.0.0.1:5173/", Allow, OpenExternally},
                       // the same host on another port, or another host behind user information, is foreign
                       NavigationCase{"http://127.0.0.1:1421/", OpenExternally, OpenExternally},
                       NavigationCase{"http://127.0.0.1/", OpenExternally, OpenExternally},

@@ -38,7 +38,8 @@ struct AccountSummary {
 };
 
 // Everything the stand-in remembers: accounts and their projects, pending sign-in codes,
-// access tokens and drafts. Every method is safe to call from several threads.
+// access tokens and drafts. Every method is safe to call from several threads. The methods live by subject:
+// world_sign_in.cpp, world_projects.cpp, world_drafts.cpp; the accounts and the test controls in world.cpp.
 class World {
  public:
   using Clock = std::chrono::steady_clock;

@@ -37,21 +37,23 @@ foreach(icon IN ITEMS "32x32.png;32x32" "32x32@2x.png;32x32@2" "128x128.png;128x
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps
           RENAME ${RIROZU_APPLICATION_ID}.png COMPONENT desktop)
 endforeach()
-install(FILES ${RIROZU_LINUX_PACKAGING}/${RIROZU_APPLICATION_ID}.metainfo.xml
+# The version in the metadata, the manual page and the changelog is project()'s.
+set(RIROZU_CONFIGURED_DIR ${CMAKE_BINARY_DIR}/packaging)
+foreach(name IN ITEMS ${RIROZU_APPLICATION_ID}.metainfo.xml rirozu-control.1 changelog)
+  configure_file(${RIROZU_LINUX_PACKAGING}/${name}.in ${RIROZU_CONFIGURED_DIR}/${name} @ONLY)
+endforeach()
+install(FILES ${RIROZU_CONFIGURED_DIR}/${RIROZU_APPLICATION_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT desktop)
 install(FILES ${RIROZU_LINUX_PACKAGING}/copyright
         DESTINATION ${RIROZU_DOC_DIR} COMPONENT desktop)
 
 # Debian wants the manual page and the changelog compressed with gzip -9n (no name or time stamp inside).
-set(RIROZU_COMPRESSED_DIR ${CMAKE_BINARY_DIR}/packaging)
-file(MAKE_DIRECTORY ${RIROZU_COMPRESSED_DIR})
 foreach(name IN ITEMS rirozu-control.1 changelog)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${RIROZU_LINUX_PACKAGING}/${name})
-  execute_process(COMMAND gzip -9n -c ${RIROZU_LINUX_PACKAGING}/${name}
-                  OUTPUT_FILE ${RIROZU_COMPRESSED_DIR}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND gzip -9n -c ${RIROZU_CONFIGURED_DIR}/${name}
+                  OUTPUT_FILE ${RIROZU_CONFIGURED_DIR}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
-install(FILES ${RIROZU_COMPRESSED_DIR}/rirozu-control.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT desktop)
-install(FILES ${RIROZU_COMPRESSED_DIR}/changelog.gz DESTINATION ${RIROZU_DOC_DIR} COMPONENT desktop)
+install(FILES ${RIROZU_CONFIGURED_DIR}/rirozu-control.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT desktop)
+install(FILES ${RIROZU_CONFIGURED_DIR}/changelog.gz DESTINATION ${RIROZU_DOC_DIR} COMPONENT desktop)
 
 # The desktop entry is written at install time so that Exec names the executable under the prefix chosen
 # then (cmake --install --prefix). GTK names the window class after the executable.

@@ -2,7 +2,24 @@
 
 #include <stdexcept>
 
+#include "core/assets/content_policy_template.h"
+
+#ifndef RIROZU_VERSION
+#error "RIROZU_VERSION must be defined by the build"
+#endif
+
 namespace rirozu {
+
+namespace {
+
+// host:port as the policy file names the development server.
+DevelopmentConfig developmentServer(std::string_view address) {
+  const std::size_t colon = address.rfind(':');
+  if (colon == std::string_view::npos) throw std::runtime_error("development server has no port");
+  return {std::string(address.substr(0, colon)), std::stoi(std::string(address.substr(colon + 1)))};
+}
+
+}  // namespace
 
 HostConfig makeHostConfig(const AssetTable& assets, std::span<const std::uint8_t> windowIconRgba,
                           std::string_view serviceOrigin) {
@@ -14,7 +31,7 @@ HostConfig makeHostConfig(const AssetTable& assets, std::span<const std::uint8_t
 
   HostConfig config;
   config.productName = "Rirozu Control";
-  config.version = "0.1.4";
+  config.version = RIROZU_VERSION;
   config.identifier = std::string(kApplicationIdentifier);
   config.windowIconRgba = windowIconRgba;
 
@@ -30,7 +47,7 @@ HostConfig makeHostConfig(const AssetTable& assets, std::span<const std::uint8_t
   config.urlScopePatterns = {"mailto:*", "tel:*", "http://*", "https://*"};
 
   config.assetOrigin = std::string(kAssetOrigin);
-  config.development = {"127.0.0.1", 1420};
+  config.development = developmentServer(kContentPolicyTemplate.developmentServer);
   config.productionPolicy = productionPolicy(serviceOrigin);
   config.developmentPolicy =
       developmentPolicy(serviceOrigin, config.development.serverHost, config.development.serverPort);

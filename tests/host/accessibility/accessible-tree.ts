@@ -1,6 +1,5 @@
 // The host's accessible tree as AT-SPI exposes it to screen readers, read with Debian's pyatspi.
 import { execFile } from "node:child_process";
-import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
@@ -67,18 +66,9 @@ export function outline(root: AccessibleNode): string {
   return line(root, 0).join("\n") + "\n";
 }
 
-const linksGtk4 = (pid: number) => {
-  try {
-    return readFileSync(`/proc/${pid}/maps`, "utf8").includes("libgtk-4.so");
-  } catch {
-    return false;
-  }
-};
-
 /**
  * Waits until the page's document is on the bus and `ready` holds for it, and returns it. When the
- * web view stays without children, says why: GTK 4 before 4.14 cannot bridge WebKit's
- * out-of-process accessible tree, so on it no screen reader reaches the page at all.
+ * web view stays without children, says so: then no screen reader reaches the page at all.
  */
 export async function pageDocument(
   pid: number,
@@ -99,11 +89,7 @@ export async function pageDocument(
   if (!last) throw new Error(`the host (pid ${pid}) never appeared on the accessibility bus`);
   if (view && view.children.length === 0) {
     throw new Error(
-      `the web view is on the accessibility bus as a childless '${view.role}': the page's tree never reaches it.` +
-        (linksGtk4(pid)
-          ? " This host is built on GTK 4, which bridges WebKit's out-of-process accessible tree only from GTK 4.14" +
-            " (Debian 12 has 4.8); these checks pass on the GTK 3 + WebKit2GTK 4.1 shell."
-          : ""),
+      `the web view is on the accessibility bus as a childless '${view.role}': the page's tree never reaches it.`,
     );
   }
   throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} on the accessibility bus`);

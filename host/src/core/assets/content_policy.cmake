@@ -31,6 +31,8 @@ function(rirozu_content_policy_source output)
     string(APPEND scriptSources "\"${text}\", ")
   endforeach()
 
+  string(JSON developmentServer GET "${json}" developmentServer)
+
   file(CONFIGURE OUTPUT ${output} @ONLY CONTENT [=[
 // Generated from policy/content-policy.json; do not edit.
 #include "core/assets/content_policy_template.h"
@@ -45,7 +47,7 @@ constexpr std::string_view scriptSources[] = {@scriptSources@};
 
 }  // namespace
 
-const PolicyTemplate kContentPolicyTemplate{directives, scriptSources};
+const PolicyTemplate kContentPolicyTemplate{directives, scriptSources, "@developmentServer@"};
 
 }  // namespace rirozu
 ]=])

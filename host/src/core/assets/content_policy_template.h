@@ -15,6 +15,8 @@ struct PolicyTemplate {
   std::span<const PolicyTemplateDirective> directives;
   // The first sources of script-src; the page build's script hashes follow them.
   std::span<const std::string_view> scriptSources;
+  // host:port of the development server (`npm run dev`), which development builds load the page from.
+  std::string_view developmentServer;
 };
 
 // Generated from policy/content-policy.json when the host is configured.
