@@ -8,8 +8,8 @@ import { startLocalService, type LocalService } from "../support/local-service";
 import { startFaultProxy, type FaultProxy } from "../support/fault-proxy";
 import { artifactsDir, sleep, startAutomatedHost, type AutomatedHost } from "../support/host-kit";
 import { translate } from "../../page/workspace/catalogue";
+import { testServiceOrigin as origin } from "../support/service-origin";
 
-const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const port = Number(new URL(origin).port);
 const artifacts = artifactsDir("e2e");
 

@@ -7,8 +7,8 @@ import { join } from "node:path";
 import { startLocalService, type LocalService } from "../support/local-service";
 import { artifactsDir, startAutomatedHost, type AutomatedHost, type HostOptions } from "../support/host-kit";
 import { translate } from "../../page/workspace/catalogue";
+import { testServiceOrigin as origin } from "../support/service-origin";
 
-const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const artifacts = artifactsDir("e2e");
 // A 1×1 PNG: the stand-in checks the image's magic bytes.
 const PNG_1x1 = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";

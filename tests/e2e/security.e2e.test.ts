@@ -25,8 +25,8 @@ import {
   type AutomatedHost,
   type WebDriverSession,
 } from "../support/host-kit";
+import { testServiceOrigin as origin } from "../support/service-origin";
 
-const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const serviceExe = process.env.RIROZU_LOCAL_SERVICE ?? "";
 const artifacts = artifactsDir("e2e");
 const MAILERLITE_KEY = "mlk-audit-5c1e7a9b2d-77f0";

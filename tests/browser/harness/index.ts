@@ -6,6 +6,7 @@ import { chromium, type Browser, type BrowserContext, type Page, type Route } fr
 import { startLocalService } from "../../support/local-service";
 import { installFakeHost, type BridgeCall, type FakeHostOptions } from "./fake-host-bridge";
 import { startStaticServer, type StaticServer } from "./static-server";
+import { testServiceOrigin as serviceOrigin } from "../../support/service-origin";
 
 export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 export const ARTIFACTS = join(REPO_ROOT, "test-artifacts", "browser");
@@ -50,7 +51,6 @@ export interface Harness {
  */
 export async function startHarness(): Promise<Harness> {
   const dist = process.env.RIROZU_DIST ?? join(REPO_ROOT, "dist");
-  const serviceOrigin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
   const port = Number(new URL(serviceOrigin).port);
   if (!port) throw new Error(`RIROZU_SERVICE_ORIGIN must name a loopback port, got ${serviceOrigin}`);
 

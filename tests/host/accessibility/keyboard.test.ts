@@ -16,8 +16,8 @@ import {
   windowGeometry,
   type AutomatedHost,
 } from "../../support/host-kit";
+import { testServiceOrigin as origin } from "../../support/service-origin";
 
-const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const artifacts = artifactsDir("host-accessibility");
 // Every control a keyboard user can reach, in document order; the focus must visit them in this order.
 const CONTROLS = "a[href], button, input, select, textarea, [tabindex]";

@@ -8,8 +8,8 @@ import { afterAll, beforeAll, expect, test } from "vitest";
 import { translate } from "../../../page/workspace/catalogue";
 import { startLocalService, type LocalService } from "../../support/local-service";
 import { sleep, startAutomatedHost, type AutomatedHost } from "../../support/host-kit";
+import { testServiceOrigin as origin } from "../../support/service-origin";
 
-const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const ROWS = 1000;
 const tableName = translate("de", "proposedChanges");
 const counter = join(dirname(fileURLToPath(import.meta.url)), "atspi-table-rows.py");

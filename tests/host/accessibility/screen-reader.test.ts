@@ -7,8 +7,8 @@ import { join } from "node:path";
 import { startLocalService, type LocalService } from "../../support/local-service";
 import { artifactsDir, startAutomatedHost, type AutomatedHost } from "../../support/host-kit";
 import { accessibleTree, allText, findAll, outline, pageDocument, type AccessibleNode } from "./accessible-tree";
+import { testServiceOrigin as origin } from "../../support/service-origin";
 
-const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const artifacts = artifactsDir("host-accessibility");
 const t = (key: Parameters<typeof translate>[1]) => translate("de", key);
 const isButton = (n: AccessibleNode) => n.role === "push button" || n.role === "toggle button";

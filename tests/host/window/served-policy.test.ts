@@ -18,8 +18,8 @@ import {
   waitForWindow,
   type AutomatedHost,
 } from "../../support/host-kit";
+import { testServiceOrigin as serviceOrigin } from "../../support/service-origin";
 
-const serviceOrigin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
 const fixture = join(REPO_ROOT, "host/tests/fixtures/policy-page");
 let host: AutomatedHost;
 

@@ -4,6 +4,7 @@ import { dirname, join } from "node:path";
 import { hostExecutable, startAutomatedHost, type AutomatedHost } from "../../support/host-kit";
 import { startLocalService, type LocalService } from "../../support/local-service";
 import { PREVIEW_STEP_MS } from "./workspace-actions";
+import { testServiceOrigin } from "../../support/service-origin";
 
 export interface SoakSession {
   service: LocalService;
@@ -11,7 +12,7 @@ export interface SoakSession {
 }
 
 export async function startSoakSession(): Promise<SoakSession> {
-  const origin = process.env.RIROZU_SERVICE_ORIGIN ?? "http://127.0.0.1:47821";
+  const origin = testServiceOrigin;
   const service = await startLocalService({
     port: Number(new URL(origin).port),
     control: true,
