@@ -1,4 +1,4 @@
-#include "launcher/shell_entry.h"
+#include "core/shell_entry.h"
 
 #include "build_id.h"
 #include "gtk/run.h"

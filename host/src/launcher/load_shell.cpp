@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "build_id.h"
-#include "launcher/shell_entry.h"
+#include "core/shell_entry.h"
 
 #ifndef RIROZU_SHELL_DIR_FROM_BIN
 #error "RIROZU_SHELL_DIR_FROM_BIN must be defined by the build"
