@@ -1,8 +1,6 @@
 #include "gtk/run.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -11,6 +9,7 @@
 
 #include "core/assets/embedded_assets.h"
 #include "core/host_config.h"
+#include "core/startup_failure.h"
 #include "core/startup_thread.h"
 #include "gtk/host.h"
 #include "gtk/pinned_defaults.h"
@@ -25,14 +24,6 @@ namespace rirozu::gtk {
 
 namespace {
 
-constexpr int kFatalStatus = 101;
-
-[[noreturn]] void fatal(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::_Exit(kFatalStatus);
-}
-
 // The configuration record, built on a thread with an 8 MiB stack while the main thread waits.
 HostConfig buildConfig(const AssetTable& assets, TestFault fault) {
   HostConfig config;
@@ -42,13 +33,13 @@ HostConfig buildConfig(const AssetTable& assets, TestFault fault) {
           if (fault == TestFault::HostConfig) throw std::runtime_error("injected fault");
           config = makeHostConfig(assets, embeddedWindowIcon(), RIROZU_SERVICE_ORIGIN);
         } catch (const std::exception& error) {
-          fatal(std::string("error: creating the compiled-in application context failed: ") + error.what());
+          failStartup(std::string("error: creating the compiled-in application context failed: ") + error.what());
         }
       },
       kStartupStackBytes, fault == TestFault::StartupThread ? EAGAIN : 0);
   if (threadError)
-    fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(threadError)) + " (os error " +
-          std::to_string(threadError) + ")");
+    failStartup("unable to create thread with 8MiB stack: " + std::string(std::strerror(threadError)) + " (os error " +
+                std::to_string(threadError) + ")");
   return config;
 }
 
@@ -57,7 +48,7 @@ int runHost(std::vector<char*>& args, const AssetTable& assets, const TestHooks&
   Host host(buildConfig(assets, hooks.fault), hooks.automation);
   const std::optional<std::string> failure =
       hooks.fault == TestFault::Application ? "injected fault" : host.registerWithSession();
-  if (failure) fatal("error while running Rirozu Control: " + *failure);
+  if (failure) failStartup("error while running Rirozu Control: " + *failure);
   markPhase("registered");
   // "activate" (or "open") creates the window as soon as the loop runs.
   return host.run(args);

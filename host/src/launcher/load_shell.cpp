@@ -4,12 +4,11 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "build_id.h"
 #include "core/shell_entry.h"
+#include "core/startup_failure.h"
 
 #ifndef RIROZU_SHELL_DIR_FROM_BIN
 #error "RIROZU_SHELL_DIR_FROM_BIN must be defined by the build"
@@ -19,13 +18,9 @@ namespace rirozu::launcher {
 
 namespace {
 
-constexpr int kFatalStatus = 101;
-
 [[noreturn]] void cannotLoad(const std::string& shell, const char* reason) {
-  std::fprintf(stderr, "error while running Rirozu Control: the window shell %s could not be loaded: %s\n",
-               shell.c_str(), reason ? reason : "unknown error");
-  std::fflush(stderr);
-  std::_Exit(kFatalStatus);
+  failStartup("error while running Rirozu Control: the window shell " + shell +
+              " could not be loaded: " + (reason ? reason : "unknown error"));
 }
 
 // The folder of this executable, as the kernel names it (symbolic links resolved).
