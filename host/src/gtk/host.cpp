@@ -1,5 +1,7 @@
 #include "gtk/host.h"
 
+#include <handy.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "gtk/test_hooks.h"
 #include "gtk/url_opener.h"
 #include "gtk/web_context.h"
+#include "gtk/window_language.h"
 
 namespace rirozu::gtk {
 
@@ -32,6 +35,7 @@ Host::Host(HostConfig config, bool automation)
       openUrl_(openUrlWithDefaultHandler),
       // URL arguments arrive through "open"; a second launch forwards them to the running instance over D-Bus.
       app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)) {
+  registerShellResources();
   g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
   g_signal_connect(app_.get(), "startup", G_CALLBACK(onStartup), this);
   g_signal_connect(app_.get(), "activate", G_CALLBACK(onActivate), this);
@@ -64,12 +68,14 @@ WebKitWebView* Host::showMainWindow() {
 // is touched here and not before registration.
 void Host::onStartup(GApplication*, gpointer data) {
   markPhase("gtk-ready");
+  hdy_init();
   auto* self = static_cast<Host*>(data);
+  initWindowLanguage();
   self->context_ = makePersistentSandboxedContext(self->config_.identifier);
   registerAssetScheme(self->context_.get(), *self);
   refuseDownloads(self->context_.get());
   if (self->automation_) enableAutomation(self->context_.get(), *self);
-  installApplicationMenu(*self);
+  installApplicationActions(*self);
 }
 
 void Host::onActivate(GApplication*, gpointer data) {
@@ -95,6 +101,7 @@ void Host::createMainWindow() {
   // The bridge is in place before the first load.
   const std::string origin = pageOrigin(config_);
   injectBridge(main.contentManager, origin, config_.linkInterception);
+  followPageLanguage(main.contentManager, view_, origin, window_, [this] { relabelMainWindow(window_, config_); });
   std::vector<std::string> pageOrigins{origin};
   if (auto foreign = testForeignOrigin()) pageOrigins.push_back(std::move(*foreign));
   guardNavigation(view_, std::move(pageOrigins), config_.urlScopePatterns, openUrl_);

@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <glob.h>
 
+#include "gtk/user_language.h"
+
 namespace rirozu::gtk {
 
 namespace {
@@ -56,6 +58,7 @@ GlibPtr<GAppLaunchContext> userLaunchContext() {
   for (const Override& setting : overrides) {
     if (setting.setHere) g_app_launch_context_unsetenv(context.get(), setting.name);
   }
+  keepUserLanguage(context.get());
   return context;
 }
 
