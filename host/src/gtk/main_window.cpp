@@ -8,6 +8,7 @@
 #include "core/glib_ptr.h"
 #include "gtk/app_menu.h"
 #include "gtk/window_icon.h"
+#include "gtk/window_state.h"
 
 namespace rirozu::gtk {
 
@@ -85,6 +86,7 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
   // view's size request is the window's minimum.
   gtk_widget_set_size_request(view, settings.minWidth, settings.minHeight);
   gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
+  keepWindowState(GTK_WINDOW(window), settings.minWidth, settings.minHeight);
 
   installWindowActions(GTK_WINDOW(window));
   labelPrimaryMenu(GTK_WINDOW(window), config);

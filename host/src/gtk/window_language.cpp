@@ -11,6 +11,7 @@
 #include "gtk/bridge/bridge_names.h"
 #include "gtk/bridge/bridge_script_sources.h"
 #include "gtk/user_language.h"
+#include "gtk/window_state.h"
 
 namespace rirozu::gtk {
 
@@ -67,7 +68,8 @@ void initWindowLanguage() {
   bindtextdomain(GETTEXT_PACKAGE, localeDir().c_str());
   bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
   current.clear();
-  setWindowLanguage("de");
+  const auto& remembered = rememberedWindowState();
+  if (!remembered || !setWindowLanguage(remembered->language)) setWindowLanguage("de");
 }
 
 std::string_view windowLanguage() { return current; }

@@ -12,7 +12,8 @@ namespace rirozu::gtk {
 // The window's own texts (header bar, menus, dialogs, accessible names, and GTK's own strings in them) speak the
 // page's language: German or English. Main thread only.
 
-// Binds the catalogues and starts in German, the page's default. Before any widget.
+// Binds the catalogues and starts in the language of the last run, or in German (the page's default). Before any
+// widget.
 void initWindowLanguage();
 
 // The current language: "de" or "en".
