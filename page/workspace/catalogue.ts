@@ -98,6 +98,12 @@ const de = {
   replaceConnection: "Verbindung aktualisieren",
   apiKeySecurity: "Der Schlüssel wird verschlüsselt gespeichert und danach nicht mehr angezeigt.",
   mailerLiteConnected: "MailerLite wurde sicher verbunden.",
+  notifyDraftReady: "Vorschau bereit",
+  notifyDraftReadyBody: "Prüfen Sie die Änderungen und veröffentlichen Sie sie.",
+  notifyDraftFailed: "Vorschau fehlgeschlagen",
+  notifyDraftFailedBody: "Die Vorschau konnte nicht erstellt werden.",
+  notifyPublished: "Veröffentlicht",
+  notifyPublishedBody: "Die Änderung ist jetzt auf Ihrer Website.",
 } as const;
 
 export type CatalogueKey = keyof typeof de;
@@ -193,6 +199,12 @@ const en: Record<CatalogueKey, string> = {
   replaceConnection: "Update connection",
   apiKeySecurity: "The key is encrypted at rest and is never shown again.",
   mailerLiteConnected: "MailerLite was connected securely.",
+  notifyDraftReady: "Preview ready",
+  notifyDraftReadyBody: "Review the changes and publish them.",
+  notifyDraftFailed: "Preview failed",
+  notifyDraftFailedBody: "The preview could not be created.",
+  notifyPublished: "Published",
+  notifyPublishedBody: "The change is now live on your website.",
 };
 
 export const catalogue: Readonly<Record<Locale, Readonly<Record<CatalogueKey, string>>>> = { de, en };

@@ -26,6 +26,7 @@ namespace rirozu::gtk {
 namespace {
 
 constexpr std::string_view kUrlOpenedEvent = "url-opened";
+constexpr std::string_view kNotificationActivatedEvent = "notification-activated";
 
 }  // namespace
 
@@ -34,7 +35,8 @@ Host::Host(HostConfig config, bool automation)
       automation_(automation),
       openUrl_(openUrlWithDefaultHandler),
       // URL arguments arrive through "open"; a second launch forwards them to the running instance over D-Bus.
-      app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)) {
+      app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)),
+      notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }) {
   registerShellResources();
   g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
   g_signal_connect(app_.get(), "startup", G_CALLBACK(onStartup), this);
@@ -76,6 +78,8 @@ void Host::onStartup(GApplication*, gpointer data) {
   refuseDownloads(self->context_.get());
   if (self->automation_) enableAutomation(self->context_.get(), *self);
   installApplicationActions(*self);
+  self->notifications_ = std::make_unique<DesktopNotifications>(
+      G_APPLICATION(self->app_.get()), [self](const std::string& project) { self->showProject(project); });
 }
 
 void Host::onActivate(GApplication*, gpointer data) {
@@ -107,7 +111,9 @@ void Host::createMainWindow() {
   guardNavigation(view_, std::move(pageOrigins), config_.urlScopePatterns, openUrl_);
   limitContextMenuToEditing(view_);
   bridge_ = std::make_unique<BridgeTransport>(
-      main.contentManager, view_, origin, BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_});
+      main.contentManager, view_, origin,
+      BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_, notify_});
+  notifications_->follow(window_);
   // No window is left after a close, so GtkApplication ends the loop; the bridge goes with the view.
   g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
 
@@ -134,6 +140,14 @@ void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gp
     urls.add(uri ? uri.get() : "");
   }
   static_cast<Host*>(data)->deliverUrls(std::move(urls));
+}
+
+void Host::showProject(const std::string& project) {
+  if (!window_) return;
+  gtk_window_present(window_);
+  const std::vector<ListenerId> ids = listeners_.idsForEmitToAll(kNotificationActivatedEvent);
+  if (view_ && !ids.empty())
+    emitToPage(view_, textsEmissionJson(kNotificationActivatedEvent, ids, std::vector<std::string>{project}));
 }
 
 // The page's listeners hear of a delivery, and the list becomes the launch URLs, in one step of the main
