@@ -14,10 +14,21 @@
     told = language;
     handler.postMessage(language);
   };
+  // The document's own lang attribute is only a default: the page sets its language as its script runs, before
+  // DOMContentLoaded. So the value is told from then on, and every change the page makes.
+  let watching = false;
   const watch = () => {
+    if (watching) return;
+    watching = true;
     new MutationObserver(tell).observe(document.documentElement, { attributes: true, attributeFilter: ["lang"] });
-    tell();
   };
   if (document.documentElement) watch();
-  else document.addEventListener("DOMContentLoaded", watch, { once: true });
+  document.addEventListener(
+    "DOMContentLoaded",
+    () => {
+      watch();
+      tell();
+    },
+    { once: true },
+  );
 })();

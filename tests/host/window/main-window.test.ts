@@ -87,19 +87,19 @@ describe("the main window", () => {
   });
 
   test("About shows the name and version, in the page's language (German at first), and Ctrl+Q ends the app", async () => {
-    app = startHost();
+    app = startHost({ env: { RIROZU_TEST_LOAD_MARK: "1" } });
     const main = await waitForWindow(MAIN_WINDOW_TITLE, app.pid);
+    // The page has told the window its language by then.
+    await app.group.waitForOutput("load-finished", 60_000);
     activateAction("about");
     const about = await waitForWindow(`Info zu ${MAIN_WINDOW_TITLE}`, app.pid);
-    // Without a window manager the dialog sits at the origin; grab the part the main window does not
-    // cover and wait for its first paint (logo, name, version).
+    // The dialog is modal and sits above the main window; wait for its first paint (logo, name, version).
     const dialog = windowGeometry(about);
-    const visibleWidth = Math.min(dialog.width, windowGeometry(main).x - dialog.x);
     const shot = join(artifacts, "about.png");
     await waitFor(
       "the About window's content",
       () => {
-        capture(shot, { crop: { ...dialog, width: visibleWidth } });
+        capture(shot, { crop: dialog });
         return colourCount(shot) > 50;
       },
       30_000,
