@@ -1,6 +1,7 @@
 // The window comes back as the user left it: its size after a restart, within the screen; a state file that is
 // broken or not ours gives the default window and one warning, never a failed start.
 import { afterAll, afterEach, expect, test } from "vitest";
+import { spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import {
@@ -25,6 +26,11 @@ afterEach(async () => {
   app = undefined;
 });
 afterAll(() => desktop.remove());
+
+function writeState(content: string | Buffer): void {
+  mkdirSync(dirname(stateFile), { recursive: true });
+  writeFileSync(stateFile, content);
+}
 
 /** Starts the host in the kept desktop; resolves with its window and the page's size at load. */
 async function open(): Promise<{ window: string; viewport: [number, number] }> {
@@ -62,7 +68,7 @@ test("a first start opens the default window; a resized window comes back at its
 });
 
 test("a remembered size larger than the screen is clamped to it", async () => {
-  writeFileSync(stateFile, "[window]\nwidth=5000\nheight=4000\nmaximised=false\nfullscreen=false\n");
+  writeState("[window]\nwidth=5000\nheight=4000\nmaximised=false\nfullscreen=false\n");
   const { window, viewport } = await open();
   const screen = rootSize();
   // The page and the header bar above it fit on the screen.
@@ -80,12 +86,33 @@ test.each([
   { what: "another program's key file", content: "[Desktop Entry]\nName=Something else\n" },
   { what: "a size no window has", content: "[window]\nwidth=-5\nheight=99999999\nmaximised=no\nfullscreen=false\n" },
 ])("a state file holding $what gives the default window and one warning", async ({ content }) => {
-  mkdirSync(dirname(stateFile), { recursive: true });
-  writeFileSync(stateFile, content);
+  writeState(content);
   const { window, viewport } = await open();
   expect(viewport).toEqual([1320, 840]);
   const warnings = app!.group.stderr.split("\n").filter((line) => line.startsWith("warning: "));
   expect(warnings).toHaveLength(1);
   expect(warnings[0]).toContain(stateFile);
   await close(window);
+});
+
+test("under a window manager, a window left maximised comes back maximised and keeps its own size", async () => {
+  const windowManager = spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
+  try {
+    await waitFor("openbox", () =>
+      /_NET_SUPPORTING_WM_CHECK\(WINDOW\)/.test(tool("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"])),
+    );
+    writeState("[window]\nwidth=1000\nheight=700\nmaximised=true\nfullscreen=false\n");
+    const { window } = await open();
+    await waitFor("the maximised window", () =>
+      /_NET_WM_STATE_MAXIMIZED_HORZ/.test(tool("xprop", ["-id", window, "_NET_WM_STATE"])),
+    );
+    await close(window);
+    // The maximised size is the screen's; the one to come back to stays the user's.
+    const saved = readFileSync(stateFile, "utf8");
+    expect(saved).toMatch(/^maximised=true$/m);
+    expect(saved).toMatch(/^width=1000$/m);
+    expect(saved).toMatch(/^height=700$/m);
+  } finally {
+    windowManager.kill();
+  }
 });
