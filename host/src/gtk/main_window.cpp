@@ -53,6 +53,16 @@ void buildHeaderBar(GtkWindow* window, const WindowConfig& settings) {
   gtk_window_set_titlebar(window, bar);
 }
 
+// A client-side decorated window's X background is transparent, which a screen without a compositor shows as black
+// between the window's mapping and its first frame; the page's background colour is shown there instead.
+void fillBeforeFirstFrame(GtkWidget* window, gpointer) {
+  GdkRGBA colour{};
+  gdk_rgba_parse(&colour, "#" RIROZU_PAGE_BACKGROUND);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  if (GdkWindow* surface = gtk_widget_get_window(window)) gdk_window_set_background_rgba(surface, &colour);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 void labelPrimaryMenu(GtkWindow* window, const HostConfig& config) {
   auto* menuButton = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kPrimaryMenuKey));
   if (!menuButton) return;
@@ -73,6 +83,7 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
   if (settings.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
   buildHeaderBar(GTK_WINDOW(window), settings);
+  g_signal_connect_after(window, "realize", G_CALLBACK(fillBeforeFirstFrame), nullptr);
 
   // The content manager is ours so the bridge can add its handler and scripts before the first load.
   const GlibPtr<WebKitUserContentManager> contentManager(webkit_user_content_manager_new());
