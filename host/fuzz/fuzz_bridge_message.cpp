@@ -77,7 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const rirozu::UrlOpener openUrl = [&](std::string url, std::function<void(std::optional<std::string>)> done) {
     platform.openUrl(std::move(url), std::move(done));
   };
-  const rirozu::BridgeContext context{listeners, launchUrls, kScope, openUrl};
+  // Every notification is within the limits the decoder promises.
+  const rirozu::Notifier notify = [](const rirozu::NotifyCommand& c) {
+    if (c.title.empty() || c.project.empty() || c.title.size() > 4 * rirozu::kMaxNotificationChars ||
+        c.body.size() > 4 * rirozu::kMaxNotificationChars)
+      __builtin_trap();
+    return true;
+  };
+  const rirozu::BridgeContext context{listeners, launchUrls, kScope, openUrl, notify};
 
   // The listeners that must be live, by id, and the largest id handed out so far.
   std::map<rirozu::ListenerId, std::string> live;

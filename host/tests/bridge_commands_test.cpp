@@ -29,10 +29,17 @@ class BridgeCommandsTest : public ::testing::Test {
   std::vector<std::string> scope{"mailto:*", "tel:*", "http://*", "https://*"};
   RecordingOpener platform;
   UrlOpener openUrl = platform.function();
+  std::vector<NotifyCommand> notified;
+  bool windowActive = false;
+  Notifier notify = [this](const NotifyCommand& c) {
+    if (windowActive) return false;
+    notified.push_back(c);
+    return true;
+  };
 
   BridgeAnswer run(std::string_view message) {
     std::vector<BridgeAnswer> answers;
-    handleBridgeMessage(message, BridgeContext{listeners, launchUrls, scope, openUrl},
+    handleBridgeMessage(message, BridgeContext{listeners, launchUrls, scope, openUrl, notify},
                         [&](BridgeAnswer a) { answers.push_back(std::move(a)); });
     EXPECT_EQ(answers.size(), 1u) << "every message gets exactly one answer: " << message;
     return answers.empty() ? BridgeAnswer{} : answers.front();
@@ -212,6 +219,46 @@ TEST_F(BridgeCommandsTest, AHugeCommandNameIsShortenedInTheRejection) {
   auto answer = runJson(json{{"cmd", std::string(100000, 'z')}});
   EXPECT_FALSE(answer.ok);
   EXPECT_LT(answer.text.size(), 200u);
+}
+
+TEST_F(BridgeCommandsTest, NotifyTakesATitleABodyAndAProjectWithinTheirLimits) {
+  const std::string longest(kMaxNotificationChars, 'x');
+  // Characters, not bytes: 200 umlauts are 400 bytes of UTF-8.
+  std::string umlauts;
+  for (std::size_t i = 0; i < kMaxNotificationChars; ++i) umlauts += "ü";
+  auto answer = runJson({{"cmd", "notify"}, {"args", {{"title", longest}, {"body", umlauts}, {"project", 12}}}});
+  EXPECT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(answer.text, "true");
+  ASSERT_EQ(notified.size(), 1u);
+  EXPECT_EQ(notified[0].title, longest);
+  EXPECT_EQ(notified[0].body, umlauts);
+  EXPECT_EQ(notified[0].project, "12");
+
+  windowActive = true;
+  answer = runJson({{"cmd", "notify"}, {"args", {{"title", "t"}, {"body", ""}, {"project", "p-1"}}}});
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, "false") << "not shown while the window is active";
+  EXPECT_EQ(notified.size(), 1u);
+}
+
+TEST_F(BridgeCommandsTest, NotifyRefusesTooLongMissingAndForeignArguments) {
+  const std::string tooLong(kMaxNotificationChars + 1, 'x');
+  const json refused[] = {
+      {{"title", tooLong}, {"body", "b"}, {"project", "p"}},
+      {{"title", "t"}, {"body", tooLong}, {"project", "p"}},
+      {{"body", "b"}, {"project", "p"}},
+      {{"title", ""}, {"body", "b"}, {"project", "p"}},
+      {{"title", 5}, {"body", "b"}, {"project", "p"}},
+      {{"title", "t"}, {"body", "b"}},
+      {{"title", "t"}, {"body", "b"}, {"project", -1}},
+      {{"title", "t"}, {"body", "b"}, {"project", "p"}, {"icon", "/etc/passwd"}},
+  };
+  for (const json& args : refused) {
+    const auto answer = runJson({{"cmd", "notify"}, {"args", args}});
+    EXPECT_FALSE(answer.ok) << args.dump();
+    EXPECT_NE(answer.text.find("notify"), std::string::npos) << answer.text;
+  }
+  EXPECT_TRUE(notified.empty());
 }
 
 TEST(BridgeAnswerEncoding, WrapsValuesAndErrorsForThePage) {

@@ -61,3 +61,22 @@ export function onUrlsOpened(handler: (urls: string[]) => void): Promise<Unsubsc
     if (Array.isArray(payload)) handler(payload.filter((url): url is string => typeof url === "string"));
   });
 }
+
+/** What the page asks the host to show as a desktop notification: a title and a body, about one project. */
+export interface NotificationRequest {
+  title: string;
+  body: string;
+  project: string;
+}
+
+/** Asks the host for a desktop notification; it answers whether one was shown (none while its window is active). */
+export async function notify(request: NotificationRequest): Promise<boolean> {
+  return (await bridge().call("notify", { ...request })) === true;
+}
+
+/** Subscribes to clicks on the host's notifications; the handler gets the project's id. */
+export function onNotificationActivated(handler: (project: string) => void): Promise<Unsubscribe> {
+  return subscribeHostEvent<unknown>("notification-activated", ({ payload }) => {
+    if (Array.isArray(payload) && typeof payload[0] === "string") handler(payload[0]);
+  });
+}

@@ -104,6 +104,12 @@ const de = {
   requestFailed: "Rirozu hat die Anfrage nicht angenommen. Prüfen Sie Ihre Eingaben und versuchen Sie es erneut.",
   previewSlow:
     "Die Vorschau dauert länger als üblich. Sie erscheint hier, sobald sie fertig ist; Sie können währenddessen weiterarbeiten.",
+  notifyDraftReady: "Vorschau bereit",
+  notifyDraftReadyBody: "Prüfen Sie die Änderungen und veröffentlichen Sie sie.",
+  notifyDraftFailed: "Vorschau fehlgeschlagen",
+  notifyDraftFailedBody: "Die Vorschau konnte nicht erstellt werden.",
+  notifyPublished: "Veröffentlicht",
+  notifyPublishedBody: "Die Änderung ist jetzt auf Ihrer Website.",
 } as const;
 
 export type CatalogueKey = keyof typeof de;
@@ -205,6 +211,12 @@ const en: Record<CatalogueKey, string> = {
   requestFailed: "Rirozu did not accept the request. Check your entries and try again.",
   previewSlow:
     "The preview is taking longer than usual. It will appear here once it is ready; you can keep working meanwhile.",
+  notifyDraftReady: "Preview ready",
+  notifyDraftReadyBody: "Review the changes and publish them.",
+  notifyDraftFailed: "Preview failed",
+  notifyDraftFailedBody: "The preview could not be created.",
+  notifyPublished: "Published",
+  notifyPublishedBody: "The change is now live on your website.",
 };
 
 export const catalogue: Readonly<Record<Locale, Readonly<Record<CatalogueKey, string>>>> = { de, en };

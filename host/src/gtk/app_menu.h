@@ -1,17 +1,29 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+
+#include <string>
+#include "core/glib_ptr.h"
+
+#include "core/host_config.h"
 
 namespace rirozu::gtk {
 
 class Host;
 
-// The application menu (About, Quit; File, Edit, View, Window) and its app-level actions, on the host's application.
-void installApplicationMenu(Host& host);
+// Registers the shell's resources (the shortcuts window, gtk/help-overlay.ui). Before the application starts up.
+void registerShellResources();
 
-// The window-level actions the menu names: editing commands on the web view, full screen,
-// minimise, close.
-void installWindowActions(GtkWindow* window, WebKitWebView* view);
+// The application's actions (About, Quit) and the keys of every action of the application and its window.
+void installApplicationActions(Host& host);
+
+// The window's own actions: full screen and close.
+void installWindowActions(GtkWindow* window);
+
+// The primary menu (Keyboard Shortcuts, About) in the window's current language.
+GlibPtr<GMenu> primaryMenu(const HostConfig& config);
+
+// "About Rirozu Control" in the window's current language: the menu item's and the About window's title.
+std::string aboutTitle(const HostConfig& config);
 
 }  // namespace rirozu::gtk

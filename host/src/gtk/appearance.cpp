@@ -38,9 +38,8 @@ void applyPageBackground(const PageBackground& target) {
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
   const std::string name = gtk_widget_get_name(GTK_WIDGET(target.window));
-  // The window's own node only: its title or header bar and menu bar draw the theme's colours.
-  const std::string rules = "window#" + name + " { background-color: " + colour + "; } window#" + name +
-                            " menubar { background-color: @theme_bg_color; }";
+  // The window's own node only: its header bar draws the theme's colours.
+  const std::string rules = "window#" + name + " { background-color: " + colour + "; }";
   gtk_css_provider_load_from_data(target.css, rules.c_str(), -1, nullptr);
 }
 

@@ -22,12 +22,14 @@
 #include "gtk/test_hooks.h"
 #include "gtk/url_opener.h"
 #include "gtk/web_context.h"
+#include "gtk/window_language.h"
 
 namespace rirozu::gtk {
 
 namespace {
 
 constexpr std::string_view kUrlOpenedEvent = "url-opened";
+constexpr std::string_view kNotificationActivatedEvent = "notification-activated";
 
 }  // namespace
 
@@ -38,7 +40,9 @@ Host::Host(HostConfig config, bool automation)
         openUrlWithDefaultHandler(std::move(url), displayLaunchContext(), std::move(done));
       }),
       // URL arguments arrive through "open"; a second launch forwards them to the running instance over D-Bus.
-      app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)) {
+      app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)),
+      notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }) {
+  registerShellResources();
   g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
   g_signal_connect(app_.get(), "startup", G_CALLBACK(onStartup), this);
   g_signal_connect(app_.get(), "activate", G_CALLBACK(onActivate), this);
@@ -73,11 +77,14 @@ void Host::onStartup(GApplication*, gpointer data) {
   followDesktopAppearance();
   markPhase("gtk-ready");
   auto* self = static_cast<Host*>(data);
+  initWindowLanguage();
   self->context_ = makePersistentSandboxedContext(self->config_.identifier);
   registerAssetScheme(self->context_.get(), *self);
   refuseDownloads(self->context_.get());
   if (self->automation_) enableAutomation(self->context_.get(), *self);
-  installApplicationMenu(*self);
+  installApplicationActions(*self);
+  self->notifications_ = std::make_unique<DesktopNotifications>(
+      G_APPLICATION(self->app_.get()), [self](const std::string& project) { self->showProject(project); });
 }
 
 void Host::onActivate(GApplication*, gpointer data) {
@@ -103,6 +110,7 @@ void Host::createMainWindow() {
   // The bridge is in place before the first load.
   const std::string origin = pageOrigin(config_);
   injectBridge(main.contentManager, origin, config_.linkInterception);
+  followPageLanguage(main.contentManager, view_, origin, window_, [this] { relabelMainWindow(window_, config_); });
   std::vector<std::string> pageOrigins{origin};
   if (auto foreign = testForeignOrigin()) pageOrigins.push_back(std::move(*foreign));
   guardNavigation(view_, std::move(pageOrigins), config_.urlScopePatterns, openUrl_);
@@ -110,7 +118,9 @@ void Host::createMainWindow() {
   pinWebViewDefaults(view_);
   recoverFromWebProcessEnd(view_, entryUrl(config_));
   bridge_ = std::make_unique<BridgeTransport>(
-      main.contentManager, view_, origin, BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_});
+      main.contentManager, view_, origin,
+      BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_, notify_});
+  notifications_->follow(window_);
   // No window is left after a close, so GtkApplication ends the loop; the bridge goes with the view.
   g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
 
@@ -144,6 +154,14 @@ void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gp
   // At start-up "open" comes instead of "activate", so the window is made (or presented) first.
   g_application_activate(app);
   self->deliverUrls(std::move(urls));
+}
+
+void Host::showProject(const std::string& project) {
+  if (!window_) return;
+  gtk_window_present(window_);
+  const std::vector<ListenerId> ids = listeners_.idsForEmitToAll(kNotificationActivatedEvent);
+  if (view_ && !ids.empty())
+    emitToPage(view_, textsEmissionJson(kNotificationActivatedEvent, ids, std::vector<std::string>{project}));
 }
 
 // The page's listeners hear of a delivery, and the list becomes the launch URLs, in one step of the main

@@ -14,6 +14,7 @@
 #include "core/glib_ptr.h"
 #include "core/host_config.h"
 #include "gtk/bridge/bridge_transport.h"
+#include "gtk/desktop_notifications.h"
 
 namespace rirozu::gtk {
 
@@ -49,6 +50,8 @@ class Host {
 
   void createMainWindow();
   void deliverUrls(UrlList urls);
+  // A click on a desktop notification: the window comes forward and the page hears which project it was about.
+  void showProject(const std::string& project);
 
   const HostConfig config_;
   const bool automation_;
@@ -61,6 +64,8 @@ class Host {
   WebKitWebView* view_ = nullptr;
   ListenerRegistry listeners_;
   std::optional<UrlList> launchUrls_;
+  std::unique_ptr<DesktopNotifications> notifications_;
+  const Notifier notify_;
   std::unique_ptr<BridgeTransport> bridge_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "gtk/renderer_fallback.h"
+#include "gtk/user_language.h"
 
 namespace rirozu::gtk {
 
@@ -12,6 +13,7 @@ GlibPtr<GAppLaunchContext> displayLaunchContext() {
   gdk_app_launch_context_set_timestamp(display, gtk_get_current_event_time());
   GlibPtr<GAppLaunchContext> context(G_APP_LAUNCH_CONTEXT(display));
   leaveRendererChoiceOut(context.get());
+  keepUserLanguage(context.get());
   return context;
 }
 

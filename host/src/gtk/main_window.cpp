@@ -1,13 +1,47 @@
 #include "gtk/main_window.h"
 
+#include <glib/gi18n-lib.h>
+#include <handy.h>
+
 #include <string>
 
 #include "core/glib_ptr.h"
 #include "gtk/app_menu.h"
 #include "gtk/appearance.h"
 #include "gtk/window_icon.h"
+#include "gtk/window_state.h"
 
 namespace rirozu::gtk {
+
+namespace {
+
+constexpr const char* kPrimaryMenuKey = "rirozu-primary-menu";
+constexpr const char* kHelpOverlay = "/com/rirozu/Control/gtk/help-overlay.ui";
+
+// The header bar: the title, GTK's window buttons and the primary menu. It is the window's title bar (client-side
+// decoration), so under any window manager the page's area is the window's size less the bar's height alone.
+void buildHeaderBar(GtkWindow* window, const WindowConfig& settings) {
+  GtkWidget* bar = hdy_header_bar_new();
+  hdy_header_bar_set_title(HDY_HEADER_BAR(bar), settings.title.c_str());
+  hdy_header_bar_set_show_close_button(HDY_HEADER_BAR(bar), TRUE);
+  GtkWidget* menuButton = gtk_menu_button_new();
+  gtk_button_set_image(GTK_BUTTON(menuButton),
+                       gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
+  hdy_header_bar_pack_end(HDY_HEADER_BAR(bar), menuButton);
+  g_object_set_data(G_OBJECT(window), kPrimaryMenuKey, menuButton);
+  gtk_widget_show_all(bar);
+  gtk_window_set_titlebar(window, bar);
+}
+
+void labelPrimaryMenu(GtkWindow* window, const HostConfig& config) {
+  auto* menuButton = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kPrimaryMenuKey));
+  if (!menuButton) return;
+  gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), G_MENU_MODEL(primaryMenu(config).get()));
+  gtk_widget_set_tooltip_text(menuButton, _("Main Menu"));
+  atk_object_set_name(gtk_widget_get_accessible(menuButton), _("Main Menu"));
+}
+
+}  // namespace
 
 MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const HostConfig& config,
                            bool controlledByAutomation) {
@@ -16,11 +50,9 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
   GtkWidget* window = gtk_application_window_new(app);
   gtk_widget_set_name(window, settings.label.c_str());
   gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
-  // On a toplevel the size request is the minimum the window can be resized to.
-  gtk_widget_set_size_request(window, settings.minWidth, settings.minHeight);
   if (settings.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+  buildHeaderBar(GTK_WINDOW(window), settings);
 
   // The content manager is ours so the bridge can add its handler and scripts before the first load.
   const GlibPtr<WebKitUserContentManager> contentManager(webkit_user_content_manager_new());
@@ -30,11 +62,37 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
   paintPageBackground(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view));
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);
+  // The sizes are the page's. A window's default size leaves out its title bar (here the header bar), and the
+  // view's size request is the window's minimum.
+  gtk_widget_set_size_request(view, settings.minWidth, settings.minHeight);
+  gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
+  keepWindowState(GTK_WINDOW(window), settings.minWidth, settings.minHeight);
 
-  installWindowActions(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view));
+  installWindowActions(GTK_WINDOW(window));
+  labelPrimaryMenu(GTK_WINDOW(window), config);
   applyWindowIcon(GTK_WINDOW(window), config.windowIconRgba, kWindowIconSize);
   // The view holds its own reference to the content manager.
   return {GTK_WINDOW(window), WEBKIT_WEB_VIEW(view), contentManager.get()};
+}
+
+void relabelMainWindow(GtkWindow* window, const HostConfig& config) {
+  labelPrimaryMenu(window, config);
+  // The window buttons take GTK's texts when they are made: made again, they follow the language.
+  if (GtkWidget* bar = gtk_window_get_titlebar(window); bar && HDY_IS_HEADER_BAR(bar)) {
+    hdy_header_bar_set_show_close_button(HDY_HEADER_BAR(bar), FALSE);
+    hdy_header_bar_set_show_close_button(HDY_HEADER_BAR(bar), TRUE);
+  }
+  // The shortcuts window is translated as it is built; a new one replaces the old (shown again if it was open).
+  if (!GTK_IS_APPLICATION_WINDOW(window) || !gtk_window_get_application(window)) return;
+  const GlibPtr<GtkWidget> old(GTK_WIDGET(gtk_application_window_get_help_overlay(GTK_APPLICATION_WINDOW(window))));
+  if (old) g_object_ref(old.get());
+  const bool wasOpen = old && gtk_widget_get_visible(old.get());
+  const GlibPtr<GtkBuilder> builder(gtk_builder_new_from_resource(kHelpOverlay));
+  auto* overlay = GTK_SHORTCUTS_WINDOW(gtk_builder_get_object(builder.get(), "help_overlay"));
+  gtk_application_window_set_help_overlay(GTK_APPLICATION_WINDOW(window), overlay);
+  // A toplevel lives until it is destroyed, whoever drops it.
+  if (old) gtk_widget_destroy(old.get());
+  if (wasOpen) gtk_window_present(GTK_WINDOW(overlay));
 }
 
 }  // namespace rirozu::gtk

@@ -15,10 +15,14 @@ struct MainWindow {
   WebKitUserContentManager* contentManager;
 };
 
-// Builds the main window from its settings: size, minimum size, icon, centring, menu bar, window actions, and
-// a web view in `context`. Nothing is loaded or shown yet. `controlledByAutomation`: the view is constructed
-// for WebKitWebDriver.
+// Builds the main window from its settings: a header bar with the primary menu, the page's size and minimum size,
+// icon, centring, window actions, and a web view in `context`. Nothing is loaded or shown yet.
+// `controlledByAutomation`: the view is constructed for WebKitWebDriver.
 MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const HostConfig& config,
                            bool controlledByAutomation);
+
+// Sets the window's own texts again in the current language: primary menu, tooltips, accessible names, GTK's
+// window buttons and the shortcuts window.
+void relabelMainWindow(GtkWindow* window, const HostConfig& config);
 
 }  // namespace rirozu::gtk

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <glob.h>
 
+
 namespace rirozu::gtk {
 
 namespace {

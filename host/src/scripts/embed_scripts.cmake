@@ -2,7 +2,8 @@
 set(entries
   "kHostBridgeScriptSource=host_bridge.js"
   "kBridgeIsolatedWorldScriptSource=bridge_isolated_world.js"
-  "kLinkInterceptionScriptSource=link_interception.js")
+  "kLinkInterceptionScriptSource=link_interception.js"
+  "kPageLanguageScriptSource=page_language.js")
 set(out "// Generated from host/src/scripts; do not edit.\n#include \"gtk/bridge/bridge_script_sources.h\"\n\nnamespace rirozu::gtk {\n")
 foreach(entry IN LISTS entries)
   string(REPLACE "=" ";" parts "${entry}")

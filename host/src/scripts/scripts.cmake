@@ -2,7 +2,8 @@
 set(RIROZU_BRIDGE_SCRIPTS
   ${CMAKE_CURRENT_LIST_DIR}/host_bridge.js
   ${CMAKE_CURRENT_LIST_DIR}/bridge_isolated_world.js
-  ${CMAKE_CURRENT_LIST_DIR}/link_interception.js)
+  ${CMAKE_CURRENT_LIST_DIR}/link_interception.js
+  ${CMAKE_CURRENT_LIST_DIR}/page_language.js)
 set(RIROZU_BRIDGE_SCRIPTS_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/bridge_script_sources.cpp)
 add_custom_command(
   OUTPUT ${RIROZU_BRIDGE_SCRIPTS_CPP}

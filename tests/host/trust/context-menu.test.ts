@@ -16,16 +16,17 @@ import {
 import { accessibleTree, findAll, type AccessibleNode } from "../accessibility/accessible-tree";
 import { pageReady } from "../bridge/bridge-call";
 
+// The window speaks the page's language, German at first; WebKit's German catalogue leaves three items English.
 const EDITING = [
-  "Cut",
-  "Copy",
-  "Paste",
+  "Ausschneiden",
+  "Kopieren",
+  "Einfügen",
   "Paste As Plain Text",
-  "Delete",
-  "Select All",
+  "Löschen",
+  "Alles auswählen",
   "Ignore Spelling",
   "Learn Spelling",
-  "No Guesses Found",
+  "Keine Vorschläge verfügbar",
 ];
 const artifacts = artifactsDir("host-trust");
 let host: AutomatedHost;
@@ -84,7 +85,7 @@ test("a text field's menu offers editing only", async () => {
   await host.driver.execute("document.getElementById('field').select()");
   const items = await rightClick("field", true);
   expect(items, "a menu shows").not.toBeNull();
-  expect(items).toEqual(expect.arrayContaining(["Copy", "Paste", "Select All"]));
+  expect(items).toEqual(expect.arrayContaining(["Kopieren", "Einfügen", "Alles auswählen"]));
   for (const name of items!) expect(EDITING, `item "${name}"`).toContain(name);
 });
 

@@ -61,7 +61,7 @@ test("every frame before and after the load shows the page's background where th
   }
   expect(host.group.stdout).toContain("load-finished");
   expect(frames.length, "frames taken before the load finished").toBeGreaterThan(0);
-  // Just below the menu bar at the left the sign-in screen shows --page, too.
-  const seen = frames.map((file) => pixel(file, 12, 40));
+  // Just below the header bar at the left the sign-in screen shows --page, too.
+  const seen = frames.map((file) => pixel(file, 12, 70));
   expect(new Set(seen)).toEqual(new Set([pageBackground]));
 });

@@ -27,17 +27,29 @@ afterEach(async () => {
 });
 
 describe("the main window", () => {
-  test("opens centred at 1320x840, at least 720x620, shows the page, and closing it ends the app", async () => {
-    app = startHost({ env: { RIROZU_TEST_LOAD_MARK: "1" } });
+  test("opens centred with the page at 1320x840, at least 720x620, shows the page, and closing it ends the app", async () => {
+    app = startHost({
+      env: { RIROZU_TEST_LOAD_MARK: "1", RIROZU_TEST_EVAL: "JSON.stringify([innerWidth, innerHeight])" },
+    });
     const id = await waitForWindow(MAIN_WINDOW_TITLE, app.pid);
     const geometry = windowGeometry(id);
     const screen = rootSize();
-    expect(geometry).toEqual({
-      x: Math.floor((screen.width - 1320) / 2),
-      y: Math.floor((screen.height - 840) / 2),
-      width: 1320,
-      height: 840,
+    // The header bar comes on top of the page, and GTK's resize border (without a window manager) around it.
+    const chrome = { width: geometry.width - 1320, height: geometry.height - 840 };
+    expect(chrome.width).toBeGreaterThanOrEqual(0);
+    expect(chrome.width).toBeLessThan(30);
+    expect(chrome.height).toBeGreaterThan(30);
+    expect(chrome.height).toBeLessThan(90);
+    expect(geometry).toMatchObject({
+      x: Math.floor((screen.width - geometry.width) / 2),
+      y: Math.floor((screen.height - geometry.height) / 2),
     });
+    const viewport = await waitFor(
+      "the page's size",
+      () => app!.group.stdout.match(/^eval-result (.*)$/m)?.[1],
+      60_000,
+    );
+    expect(JSON.parse(JSON.parse(viewport) as string)).toEqual([1320, 840]);
     // GTK fills in the size hints a moment after the window appears; wait until they are set.
     const props = await waitFor(
       "the window's minimum-size hint",
@@ -48,7 +60,7 @@ describe("the main window", () => {
       15_000,
     );
     expect(props).toMatch(/WM_NAME\(\w+\) = "Rirozu Control"/);
-    expect(props).toMatch(/program specified minimum size: 720 by 620/);
+    expect(props).toContain(`program specified minimum size: ${720 + chrome.width} by ${620 + chrome.height}`);
     expect(props).not.toMatch(/maximum size/);
     expect(props).toMatch(/Icon \(32 x 32\)/);
 
@@ -74,27 +86,29 @@ describe("the main window", () => {
     });
   });
 
-  test("the menu's About shows the name and version, and Quit ends the app", async () => {
-    app = startHost();
+  test("About shows the name and version, in the page's language (German at first), and Ctrl+Q ends the app", async () => {
+    app = startHost({ env: { RIROZU_TEST_LOAD_MARK: "1" } });
     const main = await waitForWindow(MAIN_WINDOW_TITLE, app.pid);
+    // The page has told the window its language by then.
+    await app.group.waitForOutput("load-finished", 60_000);
     activateAction("about");
-    const about = await waitForWindow(`About ${MAIN_WINDOW_TITLE}`, app.pid);
-    // Without a window manager the dialog sits at the origin; grab the part the main window does not
-    // cover and wait for its first paint (logo, name, version).
+    const about = await waitForWindow(`Info zu ${MAIN_WINDOW_TITLE}`, app.pid);
+    // The dialog is modal and sits above the main window; wait for its first paint (logo, name, version).
     const dialog = windowGeometry(about);
-    const visibleWidth = Math.min(dialog.width, windowGeometry(main).x - dialog.x);
     const shot = join(artifacts, "about.png");
     await waitFor(
       "the About window's content",
       () => {
-        capture(shot, { crop: { ...dialog, width: visibleWidth } });
+        capture(shot, { crop: dialog });
         return colourCount(shot) > 50;
       },
       30_000,
       500,
     );
 
-    activateAction("quit");
+    // The About window is modal: it goes first.
+    pressKeys(about, ["Escape"]);
+    pressKeys(main, ["ctrl+q"]);
     expect(await app.group.exitWithin(20_000)).toEqual({ code: 0, signal: null });
   });
 });

@@ -7,8 +7,6 @@ import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  activateAction,
-  APPLICATION_PATH,
   focusPage,
   MAIN_WINDOW_TITLE,
   pressKeys,
@@ -112,7 +110,7 @@ test("the served policy runs the module and the hashed inline script, refuses th
   ).toBe(false);
 });
 
-test("the zoom keys reach the page and change nothing; the Edit menu's Select All selects the page's text", async () => {
+test("the zoom keys reach the page and change nothing; Ctrl+A selects the page's text", async () => {
   const d = host.driver;
   const before = await d.execute("return [window.innerWidth, window.devicePixelRatio]");
   const id = await waitForWindow(MAIN_WINDOW_TITLE);
@@ -130,7 +128,7 @@ test("the zoom keys reach the page and change nothing; the Edit menu's Select Al
   expect(await d.execute("return [window.innerWidth, window.devicePixelRatio]")).toEqual(before);
 
   expect(await d.execute("return getSelection().toString()")).toBe("");
-  activateAction("select-all", `${APPLICATION_PATH}/window/1`);
+  pressKeys(id, ["ctrl+a"]);
   const selected = await waitFor("the selection", () => d.execute<string>("return getSelection().toString()"), 10_000);
   expect(selected).toMatch(/policy probe/);
 });

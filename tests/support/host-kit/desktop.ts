@@ -33,6 +33,7 @@ export class PrivateDesktop {
       XDG_DATA_HOME: join(root, "data"),
       XDG_CONFIG_HOME: join(root, "config"),
       XDG_CACHE_HOME: join(root, "cache"),
+      XDG_STATE_HOME: join(root, "state"),
       XDG_RUNTIME_DIR: join(root, "runtime"),
       // WebKit must not find a desktop portal or a user's real settings.
       GTK_USE_PORTAL: "0",
@@ -42,7 +43,7 @@ export class PrivateDesktop {
     if (renderer === null) delete env.GSK_RENDERER;
     else env.GSK_RENDERER = renderer;
     this.env = env;
-    for (const dir of ["home", "data", "config", "cache"]) mkdirSync(join(root, dir), { recursive: true });
+    for (const dir of ["home", "data", "config", "cache", "state"]) mkdirSync(join(root, dir), { recursive: true });
     mkdirSync(join(root, "runtime"), { recursive: true, mode: 0o700 });
     this.browser = ScriptedBrowser.install(join(root, "browser"), env.XDG_DATA_HOME!, env.XDG_CONFIG_HOME!);
     if (options.schemeHandler) {
@@ -54,8 +55,8 @@ export class PrivateDesktop {
     return new PrivateDesktop(mkdtempSync(join(tmpdir(), "rirozu-desktop-")), options);
   }
 
-  /** One of the XDG folders: "data", "config", "cache" or "runtime". */
-  dir(name: "data" | "config" | "cache" | "runtime"): string {
+  /** One of the XDG folders: "data", "config", "cache", "state" or "runtime". */
+  dir(name: "data" | "config" | "cache" | "state" | "runtime"): string {
     return join(this.root, name);
   }
 

@@ -72,6 +72,9 @@ void handleBridgeMessage(std::string_view message, const BridgeContext& context,
                    context.listeners.unlisten(c.event, c.id);
                    answer({true, "null"});
                  },
+                 [&](NotifyCommand& c) {
+                   answer({true, context.notify(c) ? "true" : "false"});
+                 },
              },
              std::get<BridgeCommand>(decoded));
 }

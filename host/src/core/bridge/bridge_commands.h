@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bridge/bridge_message.h"
 #include "core/bridge/listener_registry.h"
 #include "core/bridge/url_list.h"
 
@@ -22,6 +23,9 @@ using AnswerCallback = std::function<void(BridgeAnswer)>;
 // `done` runs on the main thread.
 using UrlOpener = std::function<void(std::string url, std::function<void(std::optional<std::string>)> done)>;
 
+// Shows a desktop notification; false when it is not shown (the window is the active one).
+using Notifier = std::function<bool(const NotifyCommand&)>;
+
 // What the page's commands act on; all of it outlives every command. Main thread only.
 struct BridgeContext {
   ListenerRegistry& listeners;
@@ -29,6 +33,7 @@ struct BridgeContext {
   const std::optional<UrlList>& launchUrls;
   const std::vector<std::string>& openerScope;
   const UrlOpener& openUrl;
+  const Notifier& notify;
 };
 
 // Runs one message of the page. `answer` is called exactly once, possibly later.

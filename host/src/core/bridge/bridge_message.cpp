@@ -75,6 +75,39 @@ std::variant<BridgeCommand, BridgeRejection> decodeUnlisten(const json& args) {
   return BridgeCommand{UnlistenCommand{event->get<std::string>(), *listenerId}};
 }
 
+std::size_t characters(const std::string& text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+std::variant<BridgeCommand, BridgeRejection> decodeNotify(const json& args) {
+  NotifyCommand command;
+  for (const auto& [key, value] : args.items()) {
+    if (key == "title" || key == "body") {
+      if (!value.is_string()) return invalidArgument("notify", key, "a text");
+      std::string text = value.get<std::string>();
+      if (characters(text) > kMaxNotificationChars)
+        return BridgeRejection{"argument `" + key + "` of command notify is longer than " +
+                               std::to_string(kMaxNotificationChars) + " characters"};
+      (key == "title" ? command.title : command.body) = std::move(text);
+    } else if (key == "project") {
+      if (value.is_string() && !value.get_ref<const std::string&>().empty() &&
+          characters(value.get_ref<const std::string&>()) <= kMaxNotificationChars)
+        command.project = value.get<std::string>();
+      else if (auto id = asId(value))
+        command.project = std::to_string(*id);
+      else
+        return invalidArgument("notify", "project", "a project id");
+    } else {
+      return BridgeRejection{"command notify takes a title, a body and a project only, not " + shownName(key)};
+    }
+  }
+  if (command.title.empty()) return invalidArgument("notify", "title", "a text that is not empty");
+  if (command.project.empty()) return invalidArgument("notify", "project", "a project id");
+  return BridgeCommand{std::move(command)};
+}
+
 }  // namespace
 
 std::variant<BridgeCommand, BridgeRejection> decodeBridgeMessage(std::string_view message) {
@@ -96,6 +129,7 @@ std::variant<BridgeCommand, BridgeRejection> decodeBridgeMessage(std::string_vie
   if (name == "launch_urls") return BridgeCommand{LaunchUrlsCommand{}};
   if (name == "listen") return decodeListen(*args);
   if (name == "unlisten") return decodeUnlisten(*args);
+  if (name == "notify") return decodeNotify(*args);
   return BridgeRejection{"command " + shownName(name) + " is not allowed by the host bridge"};
 }
 

@@ -28,7 +28,17 @@ struct UnlistenCommand {
   ListenerId id = 0;
 };
 
-using BridgeCommand = std::variant<OpenExternalCommand, LaunchUrlsCommand, ListenCommand, UnlistenCommand>;
+// Longest title or body of a notification, in characters.
+inline constexpr std::size_t kMaxNotificationChars = 200;
+// A desktop notification about a project: a title and a body, nothing else. A project has at most one at a time.
+struct NotifyCommand {
+  std::string title;
+  std::string body;
+  std::string project;
+};
+
+using BridgeCommand =
+    std::variant<OpenExternalCommand, LaunchUrlsCommand, ListenCommand, UnlistenCommand, NotifyCommand>;
 
 // A message that cannot become a command; `text` is the rejection the page receives.
 struct BridgeRejection {

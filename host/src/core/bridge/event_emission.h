@@ -12,5 +12,8 @@ namespace rirozu {
 // The message that tells one page to dispatch an emission to the listeners `ids`:
 // {"event": name, "ids": [...], "payload": [...]}.
 std::string emissionJson(std::string_view event, const std::vector<ListenerId>& ids, const UrlList& payload);
+// The same with a list of texts as the payload.
+std::string textsEmissionJson(std::string_view event, const std::vector<ListenerId>& ids,
+                              const std::vector<std::string>& payload);
 
 }  // namespace rirozu

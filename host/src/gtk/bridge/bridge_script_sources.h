@@ -6,5 +6,6 @@ namespace rirozu::gtk {
 extern const char* const kHostBridgeScriptSource;
 extern const char* const kBridgeIsolatedWorldScriptSource;
 extern const char* const kLinkInterceptionScriptSource;
+extern const char* const kPageLanguageScriptSource;
 
 }  // namespace rirozu::gtk

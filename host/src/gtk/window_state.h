@@ -1,0 +1,31 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+
+namespace rirozu::gtk {
+
+// What the main window keeps across runs: its size (as last seen while neither maximised nor full screen), whether
+// it was maximised or full screen, and the language of its own texts. A GLib key file under XDG_STATE_HOME
+// ($XDG_STATE_HOME/com.rirozu.Control/window.ini): no schema to install, and it works from the build tree. The
+// position is the window manager's.
+struct WindowState {
+  int width = 0;
+  int height = 0;
+  bool maximised = false;
+  bool fullscreen = false;
+  std::string language;
+};
+
+// The state of the last run, read once; none on a first start. A file that cannot be read or makes no sense
+// gives none, with one warning on standard error.
+const std::optional<WindowState>& rememberedWindowState();
+
+// Gives the window (not yet shown) the remembered size, clamped to the monitor's work area and to `minWidth` by
+// `minHeight` (the whole window's), and its maximised and full-screen state; then follows its changes and writes
+// them when the window goes.
+void keepWindowState(GtkWindow* window, int minWidth, int minHeight);
+
+}  // namespace rirozu::gtk

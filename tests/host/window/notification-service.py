@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""A stand-in desktop notification service: owns org.freedesktop.Notifications on the session bus and prints
+one JSON line per call it receives ({"method", "args"}). On SIGUSR1 it reports a click on the latest
+notification (the "default" action), as a notification daemon does when the user clicks it.
+
+Usage: notification-service.py      (prints "ready" once it owns the name)
+"""
+import json
+import signal
+import sys
+
+from gi.repository import Gio, GLib
+
+INTERFACE = """
+<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/>
+    </method>
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+  </interface>
+</node>
+"""
+PATH = "/org/freedesktop/Notifications"
+state = {"next": 0, "latest": 0, "connection": None}
+
+
+def report(method, args):
+    print(json.dumps({"method": method, "args": args}), flush=True)
+
+
+def on_call(connection, sender, path, interface, method, parameters, invocation):
+    args = parameters.unpack()
+    if method == "GetCapabilities":
+        invocation.return_value(GLib.Variant("(as)", (["body", "actions"],)))
+    elif method == "GetServerInformation":
+        invocation.return_value(GLib.Variant("(ssss)", ("stand-in", "test", "1", "1.2")))
+    elif method == "Notify":
+        app, replaces, icon, summary, body, actions, hints, timeout = args
+        state["next"] += 1
+        number = replaces or state["next"]
+        state["latest"] = number
+        report("Notify", {"app": app, "replaces": replaces, "summary": summary, "body": body, "actions": actions,
+                          "hints": {k: str(v) for k, v in hints.items()}, "id": number})
+        invocation.return_value(GLib.Variant("(u)", (number,)))
+    elif method == "CloseNotification":
+        report("CloseNotification", {"id": args[0]})
+        invocation.return_value(None)
+
+
+def click():
+    connection = state["connection"]
+    if connection and state["latest"]:
+        connection.emit_signal(None, PATH, "org.freedesktop.Notifications", "ActionInvoked",
+                               GLib.Variant("(us)", (state["latest"], "default")))
+    return GLib.SOURCE_REMOVE
+
+
+def on_bus(connection, name):
+    state["connection"] = connection
+    info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
+    connection.register_object(PATH, info, on_call, None, None)
+
+
+def on_name(connection, name):
+    print("ready", flush=True)
+
+
+def on_lost(connection, name):
+    print("lost the name", file=sys.stderr, flush=True)
+    sys.exit(1)
+
+
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE, on_bus, on_name,
+                 on_lost)
+loop = GLib.MainLoop()
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, lambda: click() or True)
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: loop.quit() or False)
+loop.run()
