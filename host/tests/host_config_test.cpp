@@ -29,9 +29,7 @@ TEST(HostConfig, HoldsTheCompiledInSettings) {
   EXPECT_EQ(w.entryDocument, "index.html");
   EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(1320, 840));
   EXPECT_EQ(std::make_pair(w.minWidth, w.minHeight), std::make_pair(720, 620));
-  EXPECT_TRUE(w.centred);
 
-  EXPECT_TRUE(config.linkInterception);
   EXPECT_EQ(config.urlScopePatterns, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
   EXPECT_EQ(config.assetOrigin, "rirozu-app://localhost");
   EXPECT_EQ(config.development.serverUrl(), "http://" + std::string(kContentPolicyTemplate.developmentServer));

@@ -43,7 +43,6 @@ HostConfig makeHostConfig(const AssetTable& assets, std::span<const std::uint8_t
   config.mainWindow.minWidth = 720;
   config.mainWindow.minHeight = 620;
 
-  config.linkInterception = true;
   config.urlScopePatterns = {"mailto:*", "tel:*", "http://*", "https://*"};
 
   config.assetOrigin = std::string(kAssetOrigin);

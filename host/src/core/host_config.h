@@ -19,7 +19,6 @@ struct WindowConfig {
   int height = 0;
   int minWidth = 0;
   int minHeight = 0;
-  bool centred = true;
 };
 
 struct DevelopmentConfig {
@@ -39,7 +38,6 @@ struct HostConfig {
   std::span<const std::uint8_t> windowIconRgba;
 
   WindowConfig mainWindow;
-  bool linkInterception = true;
   // Patterns of URLs the opener accepts ("*" matches anything, "/" included).
   std::vector<std::string> urlScopePatterns;
 

@@ -109,7 +109,7 @@ void Host::createMainWindow() {
   view_ = main.view;
   // The bridge is in place before the first load.
   const std::string origin = pageOrigin(config_);
-  injectBridge(main.contentManager, origin, config_.linkInterception);
+  injectBridge(main.contentManager, origin);
   followPageLanguage(main.contentManager, view_, origin, window_, [this] { relabelMainWindow(window_, config_); });
   std::vector<std::string> pageOrigins{origin};
   if (auto foreign = testForeignOrigin()) pageOrigins.push_back(std::move(*foreign));

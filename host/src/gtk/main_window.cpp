@@ -50,7 +50,7 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
   GtkWidget* window = gtk_application_window_new(app);
   gtk_widget_set_name(window, settings.label.c_str());
   gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
-  if (settings.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
   buildHeaderBar(GTK_WINDOW(window), settings);
 

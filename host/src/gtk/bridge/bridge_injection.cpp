@@ -27,11 +27,11 @@ void addScript(WebKitUserContentManager* contentManager, const char* source, std
 
 }  // namespace
 
-void injectBridge(WebKitUserContentManager* contentManager, std::string_view pageOrigin, bool linkInterception) {
+void injectBridge(WebKitUserContentManager* contentManager, std::string_view pageOrigin) {
   webkit_user_content_manager_register_script_message_handler_with_reply(contentManager, kBridgeHandler, kBridgeWorld);
   addScript(contentManager, kBridgeIsolatedWorldScriptSource, pageOrigin, kBridgeWorld);
   addScript(contentManager, kHostBridgeScriptSource, pageOrigin, nullptr);
-  if (linkInterception) addScript(contentManager, kLinkInterceptionScriptSource, pageOrigin, nullptr);
+  addScript(contentManager, kLinkInterceptionScriptSource, pageOrigin, nullptr);
 }
 
 }  // namespace rirozu::gtk
