@@ -81,7 +81,7 @@ demo-headless: build
 	RIROZU_LOCAL_SERVICE=$(CURDIR)/build/local-service/rirozu-local-service \
 	RIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) RIROZU_TEST_ARTIFACTS=$(CURDIR)/test-artifacts/demo \
 	xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
-	  npx vitest run -c tests/host/vitest.config.ts e2e/product -t "sign in through the browser"
+	  npx vitest run -c tests/real-host/vitest.config.ts e2e/product -t "sign in through the browser"
 	@echo "Screenshots: test-artifacts/demo/"
 
 # Side-by-side performance figures (host, bare WebKitGTK, Chromium --app; serving, size, rendering,

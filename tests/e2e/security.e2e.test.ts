@@ -1,7 +1,7 @@
 // The product page's defences in the real engine: what its served policy refuses and allows, and
 // secrets that must leave no trace in files, logs, storage or the browser's environment after a
 // whole session. URLs that try to become shell words or options on their way to the browser are
-// checked with the opener, in tests/host/bridge/opener.test.ts.
+// checked with the opener, in tests/real-host/bridge/opener.test.ts.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { spawn, type ChildProcess } from "node:child_process";
 import { createServer, type Server } from "node:http";

@@ -44,7 +44,7 @@ class StandInPortal {
   static async start(scheme: number): Promise<StandInPortal> {
     // Debian's GObject bindings live in the system Python, whatever python3 comes first on PATH.
     const child = spawn("/usr/bin/python3", [
-      join(REPO_ROOT, "tests/host/appearance/settings-portal.py"),
+      join(REPO_ROOT, "tests/real-host/appearance/settings-portal.py"),
       String(scheme),
     ]);
     const portal = new StandInPortal(child);
@@ -140,7 +140,7 @@ describe("a desktop that prefers dark", () => {
 
     // The desktop switches to light: the running page follows, without a restart.
     const watcher = spawn("/usr/bin/python3", [
-      join(REPO_ROOT, "tests/host/appearance/watch-pixel.py"),
+      join(REPO_ROOT, "tests/real-host/appearance/watch-pixel.py"),
       window,
       String(spot.x),
       String(spot.y),
