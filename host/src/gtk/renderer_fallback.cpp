@@ -3,7 +3,6 @@
 #include <glib.h>
 #include <glob.h>
 
-
 namespace rirozu::gtk {
 
 namespace {

@@ -234,11 +234,13 @@ describe("at GDK_SCALE=2", () => {
       `document.readyState === "complete" && document.querySelector(".sign-in-screen") &&
         [innerWidth, innerHeight, devicePixelRatio]`,
     );
-    expect(ratio).toBe(2);
+    // The page keeps its logical size and draws it at 2640x1680 device pixels; the window's header bar and
+    // client-side frame come on top of that.
+    expect([width, height, ratio]).toEqual([1320, 840, 2]);
     const window = await waitForWindow(MAIN_WINDOW_TITLE, automated.hostPid());
     const geometry = windowGeometry(window);
-    expect(geometry.width).toBe(2 * width);
-    expect(geometry.height).toBeGreaterThanOrEqual(2 * height);
+    expect(geometry.width).toBeGreaterThanOrEqual(2 * width);
+    expect(geometry.height).toBeGreaterThan(2 * height);
     await settledPicture(window, artifacts, "scale-2-sign-in");
   });
 });
