@@ -101,17 +101,20 @@ const CASES: { name: string; launchUrls?: string[]; steps: Step[]; expected: unk
       listenUrls("first"),
       listenUrls("second"),
       { deliver: ["rirozu://one"] },
+      // The page drops its record at once; the host still names the listener until `unlisten` arrives.
       { drop: "url-opened", listener: "first" },
-      { call: "unlisten", args: { event: "url-opened", eventId: "$first" } },
       { deliver: ["rirozu://two"] },
+      { call: "unlisten", args: { event: "url-opened", eventId: "$first" } },
+      { deliver: ["rirozu://three"] },
     ],
     expected: [
       { listen: "listener first" },
       { listen: "listener second" },
       { callback: "first", event: "url-opened", payload: ["rirozu://one"] },
       { callback: "second", event: "url-opened", payload: ["rirozu://one"] },
-      { unlisten: null },
       { callback: "second", event: "url-opened", payload: ["rirozu://two"] },
+      { unlisten: null },
+      { callback: "second", event: "url-opened", payload: ["rirozu://three"] },
     ],
   },
   {
