@@ -5,14 +5,7 @@ import globals from "globals";
 import tseslint from "typescript-eslint";
 
 export default defineConfig(
-  globalIgnores([
-    "build*/",
-    "dist/",
-    "test-artifacts/",
-    "bench/out/",
-    // A template: its placeholders stand where JavaScript expects a name until the build fills them in.
-    "host/src/scripts/bridge_isolated_world.js",
-  ]),
+  globalIgnores(["build*/", "dist/", "test-artifacts/", "bench/out/"]),
   js.configs.recommended,
   tseslint.configs.recommended,
   {

@@ -8,7 +8,8 @@ interface Listener {
 /**
  * Test double of the desktop host's bridge with the host's semantics: numbered callback
  * handles, listener ids, a page-side record that `dropListener` removes at once, and a
- * log of every command in the order it was sent.
+ * log of every command in the order it was sent. Answers and refusal texts are the host's; the
+ * bridge contract test (tests/browser/bridge-contract.test.ts) holds them to the real bridge scripts.
  */
 export class FakeHostBridge implements HostBridge {
   readonly calls: { command: string; args: Record<string, unknown> | undefined }[] = [];
@@ -23,6 +24,8 @@ export class FakeHostBridge implements HostBridge {
    * it, just before it reads the store for the answer, or just after.
    */
   deliveryDuringRead: { urls: string[]; afterRead: boolean } | null = null;
+  /** What `notify` answers: false when the window is the active one and nothing is shown. */
+  notifyShown = true;
 
   private readonly callbacks = new Map<number, (event: HostEvent) => void>();
   private readonly pageListeners = new Map<number, Listener>();
@@ -32,9 +35,13 @@ export class FakeHostBridge implements HostBridge {
   async call(command: string, args?: Record<string, unknown>): Promise<unknown> {
     this.calls.push({ command, args });
     switch (command) {
-      case "open_external":
+      case "open_external": {
+        const url = String(args?.url);
+        if (typeof args?.with === "string" || !/^(mailto:|tel:|http:\/\/|https:\/\/)/.test(url))
+          throw `Not allowed to open url ${url}`;
         if (this.openFailure !== null) throw this.openFailure;
         return null;
+      }
       case "launch_urls": {
         const delivery = this.deliveryDuringRead;
         this.deliveryDuringRead = null;
@@ -49,14 +56,19 @@ export class FakeHostBridge implements HostBridge {
         return answer;
       }
       case "listen": {
+        const event = String(args?.event);
+        if (!/^[A-Za-z0-9\-/:_]*$/.test(event))
+          throw `only alphanumeric, '-', '/', ':', '_' permitted for event names: ${event}`;
         const id = this.nextListenerId++;
-        this.pageListeners.set(id, { event: String(args?.event), handle: Number(args?.handler) });
+        this.pageListeners.set(id, { event, handle: Number(args?.handler) });
         return id;
       }
       case "unlisten":
         return null;
+      case "notify":
+        return this.notifyShown;
       default:
-        throw `Command ${command} not allowed`;
+        throw `command ${JSON.stringify(command)} is not allowed by the host bridge`;
     }
   }
 

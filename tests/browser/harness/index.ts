@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type Page, type Route } from "playwright-core";
 import { startLocalService } from "../../support/local-service";
 import { installFakeHost, type BridgeCall, type FakeHostOptions } from "./fake-host-bridge";
+import { realBridgeInitScripts } from "./real-host-bridge";
 import { startStaticServer, type StaticServer } from "./static-server";
 import { testServiceOrigin as serviceOrigin } from "../../support/service-origin";
 
@@ -33,6 +34,8 @@ export interface AppOptions extends FakeHostOptions {
   reducedMotion?: boolean;
   /** Leave out the host bridge: the page runs as in an ordinary browser. */
   withoutHost?: boolean;
+  /** The host's real bridge scripts over a double of the host's end, in place of the bridge stand-in. */
+  realBridge?: boolean;
 }
 
 export interface Harness {
@@ -100,12 +103,15 @@ export class AppPage {
       reducedMotion: options.reducedMotion ? "reduce" : "no-preference",
       locale: "en-GB",
     });
-    if (!options.withoutHost) {
-      await context.addInitScript(installFakeHost, {
-        launchUrls: options.launchUrls ?? null,
-        openFailure: options.openFailure ?? null,
-        holdOpen: options.holdOpen ?? false,
-      });
+    const host = {
+      launchUrls: options.launchUrls ?? null,
+      openFailure: options.openFailure ?? null,
+      holdOpen: options.holdOpen ?? false,
+    };
+    if (options.realBridge) {
+      for (const script of realBridgeInitScripts(pageOrigin, host)) await context.addInitScript(script);
+    } else if (!options.withoutHost) {
+      await context.addInitScript(installFakeHost, host);
     }
     if (options.storedLocale !== undefined) {
       await context.addInitScript(([key, value]) => localStorage.setItem(key, value), [
