@@ -3,12 +3,14 @@
 // window, and their texts (read through AT-SPI) following the page's language.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { spawn, type ChildProcess } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   artifactsDir,
   capture,
   MAIN_WINDOW_TITLE,
   pressKeys,
+  REPO_ROOT,
   startAutomatedHost,
   tool,
   waitFor,
@@ -20,6 +22,8 @@ import { pageReady } from "../bridge/bridge-call";
 import { chromeTexts, press, waitForTexts, windowTexts } from "./chrome";
 
 const artifacts = artifactsDir("host-window");
+// The About window shows the version that project() in CMakeLists.txt names.
+const version = readFileSync(join(REPO_ROOT, "CMakeLists.txt"), "utf8").match(/project\(\S+ VERSION (\S+)/)![1];
 let windowManager: ChildProcess;
 let host: AutomatedHost;
 let window: string;
@@ -105,10 +109,10 @@ describe("the window's texts", () => {
     );
     await press(pid, l.menu);
     await press(pid, l.about);
-    seen.push(...(await waitForTexts(pid, [l.about, "0.1.4"], "the About window")));
+    seen.push(...(await waitForTexts(pid, [l.about, version], "the About window")));
     screenshot(`about-${locale}`);
     tool("xdotool", ["key", "Escape"]);
-    await waitFor("the About window to close", async () => !(await chromeTexts(pid)).includes("0.1.4"));
+    await waitFor("the About window to close", async () => !(await chromeTexts(pid)).includes(version));
     return seen;
   }
 
