@@ -9,6 +9,7 @@ import {
   artifactsDir,
   capture,
   MAIN_WINDOW_TITLE,
+  pixel,
   REPO_ROOT,
   PrivateDesktop,
   settledPicture,
@@ -63,24 +64,6 @@ class StandInPortal {
     this.child.stdin.end();
     if (this.child.exitCode === null) await new Promise((resolve) => this.child.once("exit", resolve));
   }
-}
-
-/** The colour of one pixel of a picture, as #rrggbb. */
-function pixel(file: string, x: number, y: number): string {
-  const [r, g, b] = execFileSync(
-    "convert",
-    [
-      file,
-      "-format",
-      `%[fx:int(255*p{${x},${y}}.r)] %[fx:int(255*p{${x},${y}}.g)] %[fx:int(255*p{${x},${y}}.b)]`,
-      "info:",
-    ],
-    { encoding: "utf8" },
-  )
-    .trim()
-    .split(" ")
-    .map(Number);
-  return "#" + [r, g, b].map((c) => c.toString(16).padStart(2, "0")).join("");
 }
 
 /** Mean brightness of a picture, 0 (black) to 1 (white). */

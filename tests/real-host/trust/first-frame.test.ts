@@ -1,13 +1,13 @@
 // No white flash at start: from the window's first frame until the page has loaded, the view shows the page's
 // own background colour (the style sheet's --page), never white.
 import { afterAll, expect, test } from "vitest";
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   artifactsDir,
   capture,
   MAIN_WINDOW_TITLE,
+  pixel,
   REPO_ROOT,
   sleep,
   startHost,
@@ -24,24 +24,6 @@ let host: HostProcess;
 afterAll(async () => {
   await host?.stop();
 });
-
-/** The colour of one pixel of a picture, as #rrggbb. */
-function pixel(file: string, x: number, y: number): string {
-  const [r, g, b] = execFileSync(
-    "convert",
-    [
-      file,
-      "-format",
-      `%[fx:int(255*p{${x},${y}}.r)] %[fx:int(255*p{${x},${y}}.g)] %[fx:int(255*p{${x},${y}}.b)]`,
-      "info:",
-    ],
-    { encoding: "utf8" },
-  )
-    .trim()
-    .split(" ")
-    .map(Number);
-  return "#" + [r, g, b].map((c) => c.toString(16).padStart(2, "0")).join("");
-}
 
 test("every frame before and after the load shows the page's background where the page begins", async () => {
   host = startHost({ env: { RIROZU_TEST_LOAD_MARK: "1" } });

@@ -93,6 +93,24 @@ export function colourCount(file: string): number {
   return Number(tool("identify", ["-format", "%k", file]));
 }
 
+/** The colour of one pixel of a picture, as #rrggbb. */
+export function pixel(file: string, x: number, y: number): string {
+  const [r, g, b] = execFileSync(
+    "convert",
+    [
+      file,
+      "-format",
+      `%[fx:int(255*p{${x},${y}}.r)] %[fx:int(255*p{${x},${y}}.g)] %[fx:int(255*p{${x},${y}}.b)]`,
+      "info:",
+    ],
+    { encoding: "utf8" },
+  )
+    .trim()
+    .split(" ")
+    .map(Number);
+  return "#" + [r, g, b].map((c) => c.toString(16).padStart(2, "0")).join("");
+}
+
 /** Captures the window once its content has been drawn and its picture has stopped changing. */
 export async function settledPicture(id: string, artifacts: string, name: string): Promise<string> {
   const file = join(artifacts, `${name}.png`);
