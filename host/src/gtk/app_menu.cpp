@@ -68,7 +68,7 @@ void installApplicationActions(Host& host) {
   setKeys(app, "app.quit", "<Control>q");
   setKeys(app, "win.close", "<Control>w");
   setKeys(app, "win.fullscreen", "F11");
-  // GtkApplication makes win.show-help-overlay from the resource gtk/help-overlay.ui.
+  // win.show-help-overlay builds the shortcuts window the first time (main_window.cpp).
   setKeys(app, "win.show-help-overlay", "<Control>question");
   // Editing keys stay with the web view's own key bindings; its context menu offers the same commands.
 }

@@ -16,7 +16,7 @@ namespace rirozu::gtk {
 namespace {
 
 constexpr const char* kPrimaryMenuKey = "rirozu-primary-menu";
-constexpr const char* kHelpOverlay = "/com/rirozu/Control/gtk/help-overlay.ui";
+constexpr const char* kHelpOverlay = "/com/rirozu/Control/shell/gtk/help-overlay.ui";
 
 // The header bar: the title, GTK's window buttons and the primary menu. It is the window's title bar (client-side
 // decoration), so under any window manager the page's area is the window's size less the bar's height alone.
@@ -31,6 +31,21 @@ void buildHeaderBar(GtkWindow* window, const WindowConfig& settings) {
   g_object_set_data(G_OBJECT(window), kPrimaryMenuKey, menuButton);
   gtk_widget_show_all(bar);
   gtk_window_set_titlebar(window, bar);
+}
+
+// The shortcuts window, translated as it is built; GTK then shows it for win.show-help-overlay.
+void buildShortcutsWindow(GtkApplicationWindow* window) {
+  const GlibPtr<GtkBuilder> builder(gtk_builder_new_from_resource(kHelpOverlay));
+  gtk_application_window_set_help_overlay(window,
+                                          GTK_SHORTCUTS_WINDOW(gtk_builder_get_object(builder.get(), "help_overlay")));
+}
+
+// Until the first time: the window is built then, in the language of that moment (which saves building it at
+// every start).
+void showShortcutsWindow(GSimpleAction*, GVariant*, gpointer window) {
+  auto* applicationWindow = GTK_APPLICATION_WINDOW(window);
+  if (!gtk_application_window_get_help_overlay(applicationWindow)) buildShortcutsWindow(applicationWindow);
+  gtk_window_present(GTK_WINDOW(gtk_application_window_get_help_overlay(applicationWindow)));
 }
 
 void labelPrimaryMenu(GtkWindow* window, const HostConfig& config) {
@@ -69,6 +84,8 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
   keepWindowState(GTK_WINDOW(window), settings.minWidth, settings.minHeight);
 
   installWindowActions(GTK_WINDOW(window));
+  const GActionEntry shortcuts[] = {{"show-help-overlay", showShortcutsWindow, nullptr, nullptr, nullptr, {}}};
+  g_action_map_add_action_entries(G_ACTION_MAP(window), shortcuts, G_N_ELEMENTS(shortcuts), window);
   labelPrimaryMenu(GTK_WINDOW(window), config);
   applyWindowIcon(GTK_WINDOW(window), config.windowIconRgba, kWindowIconSize);
   // The view holds its own reference to the content manager.
@@ -82,17 +99,16 @@ void relabelMainWindow(GtkWindow* window, const HostConfig& config) {
     hdy_header_bar_set_show_close_button(HDY_HEADER_BAR(bar), FALSE);
     hdy_header_bar_set_show_close_button(HDY_HEADER_BAR(bar), TRUE);
   }
-  // The shortcuts window is translated as it is built; a new one replaces the old (shown again if it was open).
+  // A shortcuts window already built is replaced by a new one in the new language (shown again if it was open).
   if (!GTK_IS_APPLICATION_WINDOW(window) || !gtk_window_get_application(window)) return;
   const GlibPtr<GtkWidget> old(GTK_WIDGET(gtk_application_window_get_help_overlay(GTK_APPLICATION_WINDOW(window))));
-  if (old) g_object_ref(old.get());
-  const bool wasOpen = old && gtk_widget_get_visible(old.get());
-  const GlibPtr<GtkBuilder> builder(gtk_builder_new_from_resource(kHelpOverlay));
-  auto* overlay = GTK_SHORTCUTS_WINDOW(gtk_builder_get_object(builder.get(), "help_overlay"));
-  gtk_application_window_set_help_overlay(GTK_APPLICATION_WINDOW(window), overlay);
+  if (!old) return;
+  g_object_ref(old.get());
+  const bool wasOpen = gtk_widget_get_visible(old.get());
+  buildShortcutsWindow(GTK_APPLICATION_WINDOW(window));
   // A toplevel lives until it is destroyed, whoever drops it.
-  if (old) gtk_widget_destroy(old.get());
-  if (wasOpen) gtk_window_present(GTK_WINDOW(overlay));
+  gtk_widget_destroy(old.get());
+  if (wasOpen) gtk_window_present(GTK_WINDOW(gtk_application_window_get_help_overlay(GTK_APPLICATION_WINDOW(window))));
 }
 
 }  // namespace rirozu::gtk
