@@ -21,7 +21,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  APPLICATION_PATH,
+  openInApplication,
   MAIN_WINDOW_TITLE,
   sleep,
   startAutomatedHost,
@@ -186,24 +186,7 @@ describe("with an instance running", () => {
     await host.driver.execute("__heard.length = 0");
     const latest = await call(host.driver, "launch_urls");
     // The same request made straight to the running application, past the launcher, is dropped there.
-    const open = spawnSync(
-      "gdbus",
-      [
-        "call",
-        "--session",
-        "--dest",
-        "com.rirozu.Control",
-        "--object-path",
-        APPLICATION_PATH,
-        "--method",
-        "org.gtk.Application.Open",
-        "['https://example.com/', 'file:///etc/passwd']",
-        "",
-        "{}",
-      ],
-      { env: host.env, encoding: "utf8", timeout: 20_000 },
-    );
-    expect(open.status, open.stderr).toBe(0);
+    openInApplication(["https://example.com/", "file:///etc/passwd"], host.env);
     await sleep(QUIET_MS);
     expect(await heard()).toEqual([]);
     expect(latest).not.toEqual(before);

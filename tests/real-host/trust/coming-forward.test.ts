@@ -6,7 +6,7 @@ import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  APPLICATION_PATH,
+  openInApplication,
   MAIN_WINDOW_TITLE,
   sleep,
   startHost,
@@ -98,24 +98,11 @@ test("a launch with another scheme or a file is refused, and an open request for
     expect(launch.status, argument).toBe(2);
   }
   // The same request made straight to the running application, past the launcher.
-  const call = spawnSync(
-    "gdbus",
-    [
-      "call",
-      "--session",
-      "--dest",
-      "com.rirozu.Control",
-      "--object-path",
-      APPLICATION_PATH,
-      "--method",
-      "org.gtk.Application.Open",
-      "['https://example.com/', 'file:///etc/passwd']",
-      "",
-      `{'desktop-startup-id': <'${env.DESKTOP_STARTUP_ID}'>}`,
-    ],
-    { env, encoding: "utf8", timeout: 20_000 },
+  openInApplication(
+    ["https://example.com/", "file:///etc/passwd"],
+    env,
+    `{'desktop-startup-id': <'${env.DESKTOP_STARTUP_ID}'>}`,
   );
-  expect(call.status, call.stderr).toBe(0);
   await sleep(1_500);
   expect(activeWindow()).toBe(theirs);
 });

@@ -36,9 +36,15 @@ export function activateAction(name: string, path = APPLICATION_PATH): void {
   gdbusCall(APPLICATION_ID, path, "org.gtk.Actions.Activate", name, "[]", "{}");
 }
 
-/** Hands a URL to the running application as the desktop's route does (GApplication's Open). */
-export function openInApplication(url: string, env?: NodeJS.ProcessEnv): void {
-  const quoted = `'${url.replace(/[\\']/g, (c) => `\\${c}`)}'`;
+/**
+ * Hands URLs to the running application as the desktop's route does (GApplication's Open), straight over the
+ * bus and past the launcher; `platformData` is a GVariant text (e.g. a startup id).
+ */
+export function openInApplication(urls: string | string[], env?: NodeJS.ProcessEnv, platformData = "{}"): void {
+  const quoted = [urls]
+    .flat()
+    .map((url) => `'${url.replace(/[\\']/g, (c) => `\\${c}`)}'`)
+    .join(", ");
   execFileSync(
     "gdbus",
     [
@@ -52,7 +58,7 @@ export function openInApplication(url: string, env?: NodeJS.ProcessEnv): void {
       "org.gtk.Application.Open",
       `[${quoted}]`,
       "",
-      "{}",
+      platformData,
     ],
     { env, timeout: 10_000 },
   );
