@@ -7,11 +7,11 @@
 #include "core/bridge/application_urls.h"
 #include "core/bridge/event_emission.h"
 #include "gtk/app_menu.h"
-#include "gtk/appearance.h"
 #include "gtk/bridge/bridge_emission.h"
 #include "gtk/bridge/bridge_injection.h"
 #include "gtk/context_menu.h"
 #include "gtk/crash_recovery.h"
+#include "gtk/desktop_appearance.h"
 #include "gtk/downloads.h"
 #include "gtk/launch_context.h"
 #include "gtk/main_window.h"
@@ -73,8 +73,8 @@ WebKitWebView* Host::showMainWindow() {
 
 // Only the primary instance starts up; a second launch just forwards its URLs over D-Bus, so the web engine
 // is touched here and not before registration.
-void Host::onStartup(GApplication*, gpointer data) {
-  followDesktopAppearance();
+void Host::onStartup(GApplication* app, gpointer data) {
+  followDesktopAppearance(g_application_get_dbus_connection(app));
   markPhase("gtk-ready");
   auto* self = static_cast<Host*>(data);
   initWindowLanguage();

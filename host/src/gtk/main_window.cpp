@@ -1,13 +1,12 @@
 #include "gtk/main_window.h"
 
 #include <glib/gi18n-lib.h>
-#include <handy.h>
 
 #include <string>
 
 #include "core/glib_ptr.h"
 #include "gtk/app_menu.h"
-#include "gtk/appearance.h"
+#include "gtk/page_background.h"
 #include "gtk/window_icon.h"
 #include "gtk/window_state.h"
 
@@ -21,13 +20,13 @@ constexpr const char* kHelpOverlay = "/com/rirozu/Control/shell/gtk/help-overlay
 // The header bar: the title, GTK's window buttons and the primary menu. It is the window's title bar (client-side
 // decoration), so under any window manager the page's area is the window's size less the bar's height alone.
 void buildHeaderBar(GtkWindow* window, const WindowConfig& settings) {
-  GtkWidget* bar = hdy_header_bar_new();
-  hdy_header_bar_set_title(HDY_HEADER_BAR(bar), settings.title.c_str());
-  hdy_header_bar_set_show_close_button(HDY_HEADER_BAR(bar), TRUE);
+  GtkWidget* bar = gtk_header_bar_new();
+  gtk_header_bar_set_title(GTK_HEADER_BAR(bar), settings.title.c_str());
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
   GtkWidget* menuButton = gtk_menu_button_new();
   gtk_button_set_image(GTK_BUTTON(menuButton),
                        gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
-  hdy_header_bar_pack_end(HDY_HEADER_BAR(bar), menuButton);
+  gtk_header_bar_pack_end(GTK_HEADER_BAR(bar), menuButton);
   g_object_set_data(G_OBJECT(window), kPrimaryMenuKey, menuButton);
   gtk_widget_show_all(bar);
   gtk_window_set_titlebar(window, bar);
@@ -95,9 +94,9 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
 void relabelMainWindow(GtkWindow* window, const HostConfig& config) {
   labelPrimaryMenu(window, config);
   // The window buttons take GTK's texts when they are made: made again, they follow the language.
-  if (GtkWidget* bar = gtk_window_get_titlebar(window); bar && HDY_IS_HEADER_BAR(bar)) {
-    hdy_header_bar_set_show_close_button(HDY_HEADER_BAR(bar), FALSE);
-    hdy_header_bar_set_show_close_button(HDY_HEADER_BAR(bar), TRUE);
+  if (GtkWidget* bar = gtk_window_get_titlebar(window); bar && GTK_IS_HEADER_BAR(bar)) {
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), FALSE);
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
   }
   // A shortcuts window already built is replaced by a new one in the new language (shown again if it was open).
   if (!GTK_IS_APPLICATION_WINDOW(window) || !gtk_window_get_application(window)) return;

@@ -1,6 +1,4 @@
-#include "gtk/appearance.h"
-
-#include <handy.h>
+#include "gtk/page_background.h"
 
 #include <string>
 
@@ -13,7 +11,9 @@ constexpr const char* kLightPage = "#" RIROZU_PAGE_BACKGROUND;
 constexpr const char* kDarkPage = "#" RIROZU_PAGE_BACKGROUND_DARK;
 
 bool prefersDark() {
-  if (hdy_style_manager_get_dark(hdy_style_manager_get_default())) return true;
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  if (dark) return true;
   // A theme variant named in GTK_THEME overrides every setting, and the web view follows it too.
   const char* theme = g_getenv("GTK_THEME");
   return theme != nullptr && (g_str_has_suffix(theme, ":dark") || g_str_has_suffix(theme, "-dark"));
@@ -59,17 +59,6 @@ void releasePageBackground(gpointer data) {
 
 }  // namespace
 
-void followDesktopAppearance() {
-  // libhandy writes GTK's dark preference from the desktop's colour scheme, so the one the user gave GTK itself
-  // (settings.ini) is read first: it decides where the desktop states no preference.
-  gboolean gtkPrefersDark = FALSE;
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &gtkPrefersDark, nullptr);
-  hdy_init();
-  // libhandy also switches to the high-contrast theme when the desktop asks for it.
-  hdy_style_manager_set_color_scheme(hdy_style_manager_get_default(),
-                                     gtkPrefersDark ? HDY_COLOR_SCHEME_PREFER_DARK : HDY_COLOR_SCHEME_PREFER_LIGHT);
-}
-
 void paintPageBackground(GtkWindow* window, WebKitWebView* view) {
   auto* target = new PageBackground{window, view, gtk_css_provider_new()};
   g_object_set_data_full(G_OBJECT(window), kPageBackgroundKey, target, releasePageBackground);
@@ -79,8 +68,8 @@ void paintPageBackground(GtkWindow* window, WebKitWebView* view) {
   // Once the window has its X window, before it is mapped.
   g_signal_connect_after(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) { reapply(widget); }), nullptr);
   // Disconnected when the window goes.
-  g_signal_connect_object(hdy_style_manager_get_default(), "notify::dark", G_CALLBACK(onDarkChanged), window,
-                          GConnectFlags{});
+  g_signal_connect_object(gtk_settings_get_default(), "notify::gtk-application-prefer-dark-theme",
+                          G_CALLBACK(onDarkChanged), window, GConnectFlags{});
 }
 
 }  // namespace rirozu::gtk

@@ -77,7 +77,7 @@ std::string_view windowLanguage() { return current; }
 bool setWindowLanguage(std::string_view language) {
   if ((language != "de" && language != "en") || language == current) return false;
   current = language;
-  // LANGUAGE governs every catalogue, GTK's and libhandy's too; textdomain() with the same name tells gettext that
+  // LANGUAGE governs every catalogue, GTK's too; textdomain() with the same name tells gettext that
   // the environment changed.
   setProcessLanguage(current.c_str());
   textdomain(textdomain(nullptr));

@@ -58,7 +58,7 @@ export async function waitForTexts(pid: number, names: string[], what: string): 
   );
 }
 
-/** The German and English window texts of the host's catalogue, and those GTK and libhandy give its buttons. */
+/** The German and English window texts of the host's catalogue, and those GTK gives its buttons. */
 export function windowTexts(): { de: string[]; en: string[] } {
   const po = readFileSync(join(here, "../../../host/po/de.po"), "utf8");
   const pairs = [...po.matchAll(/^msgid "(.+)"\nmsgstr "(.+)"$/gm)].map(([, en, de]) => [en, de]);
