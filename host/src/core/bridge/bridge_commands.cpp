@@ -38,9 +38,9 @@ std::string encodeBridgeAnswer(const BridgeAnswer& answer) {
 }
 
 void handleBridgeMessage(std::string_view message, const BridgeContext& context, AnswerCallback answer) {
-  auto decoded = decodeBridgeMessage(message);
-  if (auto* rejection = std::get_if<BridgeRejection>(&decoded)) {
-    answer({false, std::move(rejection->text)});
+  Outcome<BridgeCommand> decoded = decodeBridgeMessage(message);
+  if (!decoded.ok()) {
+    answer({false, decoded.refusal().text});
     return;
   }
   std::visit(Overloaded{
@@ -76,7 +76,7 @@ void handleBridgeMessage(std::string_view message, const BridgeContext& context,
                    answer({true, context.notify(c) ? "true" : "false"});
                  },
              },
-             std::get<BridgeCommand>(decoded));
+             decoded.value());
 }
 
 }  // namespace rirozu
