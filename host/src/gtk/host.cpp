@@ -147,7 +147,7 @@ void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gp
   }
   // The launcher refuses such a request; one that arrives anyway (straight over D-Bus) is dropped, and a window
   // that is open stays where it is.
-  if (launchUrlsRefusal(urls.texts())) {
+  if (!checkLaunchUrls(urls.texts()).ok()) {
     if (!self->window_) g_application_activate(app);
     return;
   }

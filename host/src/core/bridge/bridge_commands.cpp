@@ -61,8 +61,8 @@ void handleBridgeMessage(std::string_view message, const BridgeContext& context,
                    answer({true, launchUrlsJson(context.launchUrls)});
                  },
                  [&](ListenCommand& c) {
-                   if (auto error = eventNameError(c.event)) {
-                     answer({false, std::move(*error)});
+                   if (const Outcome<void> named = checkEventName(c.event); !named.ok()) {
+                     answer({false, named.refusal().text});
                      return;
                    }
                    ListenerId id = context.listeners.listen(std::move(c.event));
