@@ -25,9 +25,9 @@ struct RecordingPlatform {
   std::vector<std::string> opened;
   bool failOpen = false;
 
-  void openUrl(std::string url, std::function<void(std::optional<std::string>)> done) {
+  void openUrl(std::string url, std::function<void(rirozu::Outcome<void>)> done) {
     opened.push_back(url);
-    done(failOpen ? std::optional<std::string>("Failed to open url " + url) : std::nullopt);
+    done(failOpen ? rirozu::Refusal{"Failed to open url " + url} : rirozu::Outcome<void>{});
   }
 };
 
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The store is filled the way a delivery fills it, from bytes that need not be UTF-8.
   if (size % 3 == 0) launchUrls = rirozu::UrlList{"rirozu://auth/callback?code=c&state=s", input.substr(0, 16)};
   platform.failOpen = size % 5 == 0;
-  const rirozu::UrlOpener openUrl = [&](std::string url, std::function<void(std::optional<std::string>)> done) {
+  const rirozu::UrlOpener openUrl = [&](std::string url, std::function<void(rirozu::Outcome<void>)> done) {
     platform.openUrl(std::move(url), std::move(done));
   };
   // Every notification is within the limits the decoder promises.

@@ -15,9 +15,9 @@ struct RecordingOpener {
   std::vector<std::string> opened;
   std::optional<std::string> openFailure;
   UrlOpener function() {
-    return [this](std::string url, std::function<void(std::optional<std::string>)> done) {
+    return [this](std::string url, std::function<void(Outcome<void>)> done) {
       opened.push_back(std::move(url));
-      done(openFailure);
+      done(openFailure ? Outcome<void>(Refusal{*openFailure}) : Outcome<void>{});
     };
   }
 };

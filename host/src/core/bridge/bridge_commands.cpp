@@ -49,11 +49,11 @@ void handleBridgeMessage(std::string_view message, const BridgeContext& context,
                      answer({false, notAllowedToOpenUrl(c.url)});
                      return;
                    }
-                   context.openUrl(std::move(c.url), [answer](std::optional<std::string> failure) {
-                     if (failure) {
-                       answer({false, std::move(*failure)});
-                     } else {
+                   context.openUrl(std::move(c.url), [answer](Outcome<void> opened) {
+                     if (opened.ok()) {
                        answer({true, "null"});
+                     } else {
+                       answer({false, opened.refusal().text});
                      }
                    });
                  },

@@ -9,6 +9,7 @@
 #include "core/bridge/bridge_message.h"
 #include "core/bridge/listener_registry.h"
 #include "core/bridge/url_list.h"
+#include "core/outcome.h"
 
 namespace rirozu {
 
@@ -19,9 +20,9 @@ struct BridgeAnswer {
 };
 using AnswerCallback = std::function<void(BridgeAnswer)>;
 
-// Hands `url` unchanged to the system's opener; `done` gets none once it has started, or a text saying why not.
+// Hands `url` unchanged to the system's opener; `done` hears that it has started, or why not.
 // `done` runs on the main thread.
-using UrlOpener = std::function<void(std::string url, std::function<void(std::optional<std::string>)> done)>;
+using UrlOpener = std::function<void(std::string url, std::function<void(Outcome<void>)> done)>;
 
 // Shows a desktop notification; false when it is not shown (the window is the active one).
 using Notifier = std::function<bool(const NotifyCommand&)>;
