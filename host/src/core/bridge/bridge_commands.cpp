@@ -30,51 +30,43 @@ std::string launchUrlsJson(const std::optional<UrlList>& urls) {
 }
 
 std::string encodeBridgeAnswer(const BridgeAnswer& answer) {
-  if (answer.ok) {
+  if (answer.ok()) {
     // The value is JSON produced by this host; it is spliced in rather than re-parsed.
-    return R"({"ok":true,"value":)" + answer.text + "}";
+    return R"({"ok":true,"value":)" + answer.value() + "}";
   }
-  return R"({"ok":false,"error":)" + dumpText(json(answer.text)) + "}";
+  return R"({"ok":false,"error":)" + dumpText(json(answer.refusal().text)) + "}";
 }
 
 void handleBridgeMessage(std::string_view message, const BridgeContext& context, AnswerCallback answer) {
   Outcome<BridgeCommand> decoded = decodeBridgeMessage(message);
   if (!decoded.ok()) {
-    answer({false, decoded.refusal().text});
+    answer(decoded.refusal());
     return;
   }
   std::visit(Overloaded{
                  [&](OpenExternalCommand& c) {
                    if (c.namesApplication || !mayOpenExternally(context.openerScope, c.url)) {
-                     answer({false, notAllowedToOpenUrl(c.url)});
+                     answer(Refusal{notAllowedToOpenUrl(c.url)});
                      return;
                    }
                    context.openUrl(std::move(c.url), [answer](Outcome<void> opened) {
-                     if (opened.ok()) {
-                       answer({true, "null"});
-                     } else {
-                       answer({false, opened.refusal().text});
-                     }
+                     answer(opened.ok() ? BridgeAnswer{"null"} : BridgeAnswer{opened.refusal()});
                    });
                  },
-                 [&](LaunchUrlsCommand&) {
-                   answer({true, launchUrlsJson(context.launchUrls)});
-                 },
+                 [&](LaunchUrlsCommand&) { answer(BridgeAnswer{launchUrlsJson(context.launchUrls)}); },
                  [&](ListenCommand& c) {
                    if (const Outcome<void> named = checkEventName(c.event); !named.ok()) {
-                     answer({false, named.refusal().text});
+                     answer(named.refusal());
                      return;
                    }
                    ListenerId id = context.listeners.listen(std::move(c.event));
-                   answer({true, std::to_string(id)});
+                   answer(BridgeAnswer{std::to_string(id)});
                  },
                  [&](UnlistenCommand& c) {
                    context.listeners.unlisten(c.event, c.id);
-                   answer({true, "null"});
+                   answer(BridgeAnswer{"null"});
                  },
-                 [&](NotifyCommand& c) {
-                   answer({true, context.notify(c) ? "true" : "false"});
-                 },
+                 [&](NotifyCommand& c) { answer(BridgeAnswer{context.notify(c) ? "true" : "false"}); },
              },
              decoded.value());
 }

@@ -13,11 +13,8 @@
 
 namespace rirozu {
 
-// The outcome of one command: on success `text` is the JSON result, otherwise the rejection text.
-struct BridgeAnswer {
-  bool ok = false;
-  std::string text;
-};
+// The outcome of one command: its JSON result, or the refusal the page receives.
+using BridgeAnswer = Outcome<std::string>;
 using AnswerCallback = std::function<void(BridgeAnswer)>;
 
 // Hands `url` unchanged to the system's opener; `done` hears that it has started, or why not.
