@@ -25,9 +25,9 @@ struct RecordingPlatform {
   std::vector<std::string> opened;
   bool failOpen = false;
 
-  void openUrl(std::string url, std::function<void(std::optional<std::string>)> done) {
+  void openUrl(std::string url, std::function<void(rirozu::Outcome<void>)> done) {
     opened.push_back(url);
-    done(failOpen ? std::optional<std::string>("Failed to open url " + url) : std::nullopt);
+    done(failOpen ? rirozu::Refusal{"Failed to open url " + url} : rirozu::Outcome<void>{});
   }
 };
 
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The store is filled the way a delivery fills it, from bytes that need not be UTF-8.
   if (size % 3 == 0) launchUrls = rirozu::UrlList{"rirozu://auth/callback?code=c&state=s", input.substr(0, 16)};
   platform.failOpen = size % 5 == 0;
-  const rirozu::UrlOpener openUrl = [&](std::string url, std::function<void(std::optional<std::string>)> done) {
+  const rirozu::UrlOpener openUrl = [&](std::string url, std::function<void(rirozu::Outcome<void>)> done) {
     platform.openUrl(std::move(url), std::move(done));
   };
   // Every notification is within the limits the decoder promises.
@@ -112,16 +112,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t openedBefore = platform.opened.size();
     const std::size_t sizeBefore = listeners.size();
     int answers = 0;
-    rirozu::BridgeAnswer answer;
+    std::optional<rirozu::BridgeAnswer> received;
     rirozu::handleBridgeMessage(message, context, [&](rirozu::BridgeAnswer a) {
       ++answers;
-      answer = std::move(a);
+      received = std::move(a);
     });
     FUZZ_CHECK(answers == 1);
+    const rirozu::BridgeAnswer& answer = *received;
 
     const json page = readAnswer(rirozu::encodeBridgeAnswer(answer));
-    FUZZ_CHECK(page["ok"] == answer.ok);
-    if (!answer.ok) FUZZ_CHECK(page["error"].is_string());
+    FUZZ_CHECK(page["ok"] == answer.ok());
+    if (!answer.ok()) FUZZ_CHECK(page["error"].is_string());
 
     // The opener sees only in-scope URLs of open_external without an application, exactly as sent.
     if (platform.opened.size() != openedBefore) {
@@ -133,19 +134,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // The opener takes a C string: a NUL would cut the URL and open something other than what was asked.
       FUZZ_CHECK(url.find('\0') == std::string::npos);
       FUZZ_CHECK(!args->contains("with") || (*args)["with"].is_null());
-      FUZZ_CHECK(answer.ok == !platform.failOpen);
+      FUZZ_CHECK(answer.ok() == !platform.failOpen);
     } else if (cmd == "open_external" && args && args->contains("url") && (*args)["url"].is_string()) {
       const std::string url = (*args)["url"].get<std::string>();
-      FUZZ_CHECK(!answer.ok);
-      if (!inScope(url)) FUZZ_CHECK(answer.text == "Not allowed to open url " + url);
+      FUZZ_CHECK(!answer.ok());
+      if (!inScope(url)) FUZZ_CHECK(answer.refusal().text == "Not allowed to open url " + url);
     }
 
     if (cmd == "launch_urls" && args) {
-      FUZZ_CHECK(answer.ok);
+      FUZZ_CHECK(answer.ok());
       FUZZ_CHECK(page["value"] == (launchUrls ? json(launchUrls->texts()) : json(nullptr)));
     }
 
-    if (cmd == "listen" && answer.ok) {
+    if (cmd == "listen" && answer.ok()) {
       const std::string event = (*args)["event"].get<std::string>();
       FUZZ_CHECK(validEventName(event));
       FUZZ_CHECK(page["value"].is_number_unsigned());
@@ -155,12 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       live[id] = event;
     } else if (cmd == "listen" && args && wellFormedListen(*args) &&
                !validEventName((*args)["event"].get<std::string>())) {
-      FUZZ_CHECK(!answer.ok);
-      FUZZ_CHECK(answer.text == "only alphanumeric, '-', '/', ':', '_' permitted for event names: " +
-                                    (*args)["event"].get<std::string>());
+      FUZZ_CHECK(!answer.ok());
+      FUZZ_CHECK(answer.refusal().text == "only alphanumeric, '-', '/', ':', '_' permitted for event names: " +
+                                              (*args)["event"].get<std::string>());
     }
 
-    if (cmd == "unlisten" && answer.ok) {
+    if (cmd == "unlisten" && answer.ok()) {
       FUZZ_CHECK(page["value"].is_null());
       const json& id = (*args)["eventId"];
       if (id.is_number_unsigned() || id.is_number_integer()) {
@@ -172,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
 
-    if (!answer.ok) FUZZ_CHECK(listeners.size() == sizeBefore);
+    if (!answer.ok()) FUZZ_CHECK(listeners.size() == sizeBefore);
     FUZZ_CHECK(listeners.size() == live.size());
   }
 

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            std::all_of(expected.begin(), expected.end(), [](const std::string& url) {
                              return url.size() <= rirozu::kMaxLaunchUrlBytes && url.starts_with("rirozu:");
                            });
-  FUZZ_CHECK(rirozu::launchUrlsRefusal(expected).has_value() != deliverable);
+  FUZZ_CHECK(rirozu::checkLaunchUrls(expected).ok() == deliverable);
 
   const std::vector<rirozu::ListenerId> ids{1, 7, 9007199254740991ULL};
   const json emission = readPageText(rirozu::emissionJson("url-opened", ids, urls));

@@ -15,12 +15,22 @@ struct RecordingOpener {
   std::vector<std::string> opened;
   std::optional<std::string> openFailure;
   UrlOpener function() {
-    return [this](std::string url, std::function<void(std::optional<std::string>)> done) {
+    return [this](std::string url, std::function<void(Outcome<void>)> done) {
       opened.push_back(std::move(url));
-      done(openFailure);
+      done(openFailure ? Outcome<void>(Refusal{*openFailure}) : Outcome<void>{});
     };
   }
 };
+
+// An answer as the page reads it: whether it is a value, and the value's JSON or the refusal's text.
+struct PageAnswer {
+  bool ok = false;
+  std::string text;
+};
+
+PageAnswer pageAnswer(const BridgeAnswer& answer) {
+  return answer.ok() ? PageAnswer{true, answer.value()} : PageAnswer{false, answer.refusal().text};
+}
 
 class BridgeCommandsTest : public ::testing::Test {
  protected:
@@ -37,14 +47,14 @@ class BridgeCommandsTest : public ::testing::Test {
     return true;
   };
 
-  BridgeAnswer run(std::string_view message) {
-    std::vector<BridgeAnswer> answers;
+  PageAnswer run(std::string_view message) {
+    std::vector<PageAnswer> answers;
     handleBridgeMessage(message, BridgeContext{listeners, launchUrls, scope, openUrl, notify},
-                        [&](BridgeAnswer a) { answers.push_back(std::move(a)); });
+                        [&](BridgeAnswer a) { answers.push_back(pageAnswer(a)); });
     EXPECT_EQ(answers.size(), 1u) << "every message gets exactly one answer: " << message;
-    return answers.empty() ? BridgeAnswer{} : answers.front();
+    return answers.empty() ? PageAnswer{} : answers.front();
   }
-  BridgeAnswer runJson(const json& message) { return run(message.dump()); }
+  PageAnswer runJson(const json& message) { return run(message.dump()); }
 
   static json openExternal(json args) { return {{"cmd", "open_external"}, {"args", std::move(args)}}; }
   static json listen(json event, json handler = 7) {
@@ -262,11 +272,11 @@ TEST_F(BridgeCommandsTest, NotifyRefusesTooLongMissingAndForeignArguments) {
 }
 
 TEST(BridgeAnswerEncoding, WrapsValuesAndErrorsForThePage) {
-  EXPECT_EQ(json::parse(encodeBridgeAnswer({true, "null"})), json({{"ok", true}, {"value", nullptr}}));
-  EXPECT_EQ(json::parse(encodeBridgeAnswer({true, "[\"rirozu://a\"]"})),
+  EXPECT_EQ(json::parse(encodeBridgeAnswer(BridgeAnswer{"null"})), json({{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(json::parse(encodeBridgeAnswer(BridgeAnswer{"[\"rirozu://a\"]"})),
             json({{"ok", true}, {"value", {"rirozu://a"}}}));
   // Error texts may carry quotes, newlines and bytes that are not UTF-8; the envelope stays valid JSON.
-  auto error = json::parse(encodeBridgeAnswer({false, "Not allowed to open url \"x\"\n\xff"}));
+  auto error = json::parse(encodeBridgeAnswer(Refusal{"Not allowed to open url \"x\"\n\xff"}));
   EXPECT_EQ(error["ok"], false);
   EXPECT_EQ(error["error"], "Not allowed to open url \"x\"\n\xEF\xBF\xBD");
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "refusal_text.h"
+
 namespace rirozu::launcher {
 namespace {
 
@@ -50,7 +52,7 @@ TEST(RefusedArguments, LetsThroughOptionsAndRirozuUrlsOnly) {
            {{"rirozu-control", "menu.pdf"}, "argument 1 is not a rirozu: URL"},
            {{"rirozu-control", ""}, "argument 1 is not a rirozu: URL"},
        })
-    EXPECT_EQ(refusedArguments(arguments), refusal) << arguments.back();
+    EXPECT_EQ(refusalText(checkArguments(arguments)), refusal) << arguments.back();
 }
 
 TEST(EncodeUrlArguments, EncodesTheBytesOfUrlsThatAreNotUtf8AndLeavesOtherArgumentsAlone) {

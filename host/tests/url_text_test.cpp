@@ -10,6 +10,7 @@
 
 #include "core/bridge/application_urls.h"
 #include "core/bridge/url_list.h"
+#include "refusal_text.h"
 
 namespace rirozu {
 namespace {
@@ -94,7 +95,7 @@ TEST(LaunchUrlsRefusal, TakesUpToSixteenRirozuUrlsOfUpTo8KiBAndNothingElse) {
            {{"/tmp/menu.pdf"}, "argument 1 is not a rirozu: URL"},
            {{"rirozu-app://localhost/index.html"}, "argument 1 is not a rirozu: URL"},
        })
-    EXPECT_EQ(launchUrlsRefusal(urls), refusal) << (urls.empty() ? "" : urls.back().substr(0, 40));
+    EXPECT_EQ(refusalText(checkLaunchUrls(urls)), refusal) << (urls.empty() ? "" : urls.back().substr(0, 40));
 }
 
 TEST(UrlList, HoldsEveryReceivedTextWrittenOutInOrder) {

@@ -3,7 +3,6 @@
 #include "replies.hpp"
 
 #include <string>
-#include <variant>
 
 namespace rirozu::local {
 namespace {
@@ -28,9 +27,9 @@ void answerControl(ControlTargets targets, const httplib::Request& req, const Bo
     return sendJson(res, okReply());
   }
   if (what == "fault" && post && sub.empty()) {
-    auto parsed = parseFault(body);
-    if (auto* problem = std::get_if<std::string>(&parsed)) return sendError(res, 400, "invalid_fault", *problem);
-    const long id = faults.add(std::get<Fault>(std::move(parsed)));
+    Outcome<Fault> parsed = parseFault(body);
+    if (!parsed.ok()) return sendError(res, 400, "invalid_fault", parsed.refusal().text);
+    const long id = faults.add(std::move(parsed.value()));
     return sendJson(res, {200, Json{{"id", id}}});
   }
   if ((what == "faults" && sub == "clear" && post) || (what == "fault" && req.method == "DELETE")) {

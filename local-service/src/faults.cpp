@@ -1,7 +1,6 @@
 #include "faults.hpp"
 
 #include <algorithm>
-#include <variant>
 
 namespace rirozu::local {
 
@@ -25,45 +24,45 @@ bool globMatch(const std::string& pattern, const std::string& text) {
   return p == pattern.size();
 }
 
-std::variant<Fault, std::string> parseFault(const Json& rule) {
-  if (!rule.is_object()) return std::string("A fault is a JSON object.");
+Outcome<Fault> parseFault(const Json& rule) {
+  if (!rule.is_object()) return Refusal{"A fault is a JSON object."};
   Fault f;
   if (!rule.contains("path") || !rule["path"].is_string() || rule["path"].get<std::string>().empty())
-    return std::string("path must be a non-empty string (\"*\" matches any characters).");
+    return Refusal{"path must be a non-empty string (\"*\" matches any characters)."};
   f.pathPattern = rule["path"].get<std::string>();
   if (rule.contains("method") && !rule["method"].is_null()) {
-    if (!rule["method"].is_string()) return std::string("method must be a string.");
+    if (!rule["method"].is_string()) return Refusal{"method must be a string."};
     f.method = rule["method"].get<std::string>();
     std::transform(f.method.begin(), f.method.end(), f.method.begin(), ::toupper);
     if (f.method == "*") f.method.clear();
   }
   if (rule.contains("status") && !rule["status"].is_null()) {
     if (!rule["status"].is_number_integer() || rule["status"].get<int>() < 100 || rule["status"].get<int>() > 599)
-      return std::string("status must be an integer from 100 to 599.");
+      return Refusal{"status must be an integer from 100 to 599."};
     f.status = rule["status"].get<int>();
   }
   if (rule.contains("body") && !rule["body"].is_null()) {
     f.body = rule["body"].is_string() ? rule["body"].get<std::string>() : rule["body"].dump();
   }
   if (rule.contains("contentType") && !rule["contentType"].is_null()) {
-    if (!rule["contentType"].is_string()) return std::string("contentType must be a string.");
+    if (!rule["contentType"].is_string()) return Refusal{"contentType must be a string."};
     f.contentType = rule["contentType"].get<std::string>();
   }
   if (rule.contains("delayMs") && !rule["delayMs"].is_null()) {
     if (!rule["delayMs"].is_number_integer() || rule["delayMs"].get<int>() < 0 || rule["delayMs"].get<int>() > 120000)
-      return std::string("delayMs must be an integer from 0 to 120000.");
+      return Refusal{"delayMs must be an integer from 0 to 120000."};
     f.delayMs = rule["delayMs"].get<int>();
   }
   if (rule.contains("times") && !rule["times"].is_null()) {
     if (!rule["times"].is_number_integer() || rule["times"].get<int>() < 1)
-      return std::string("times must be a positive integer.");
+      return Refusal{"times must be a positive integer."};
     f.remaining = rule["times"].get<int>();
   }
   if (rule.contains("cors") && !rule["cors"].is_null()) {
-    if (!rule["cors"].is_boolean()) return std::string("cors must be a boolean.");
+    if (!rule["cors"].is_boolean()) return Refusal{"cors must be a boolean."};
     f.cors = rule["cors"].get<bool>();
   }
-  if (!f.status && f.delayMs == 0) return std::string("A fault needs a status, a delayMs, or both.");
+  if (!f.status && f.delayMs == 0) return Refusal{"A fault needs a status, a delayMs, or both."};
   return f;
 }
 

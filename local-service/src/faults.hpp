@@ -5,8 +5,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "core/outcome.h"
 
 namespace rirozu::local {
 
@@ -25,8 +26,8 @@ struct Fault {
 
 bool globMatch(const std::string& pattern, const std::string& text);
 
-// Parses a fault description; the error text on failure.
-std::variant<Fault, std::string> parseFault(const Json& rule);
+// Parses a fault description; refused with the error text when it is not one.
+Outcome<Fault> parseFault(const Json& rule);
 
 class FaultTable {
  public:

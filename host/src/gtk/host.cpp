@@ -36,7 +36,7 @@ constexpr std::string_view kNotificationActivatedEvent = "notification-activated
 Host::Host(HostConfig config, bool automation)
     : config_(std::move(config)),
       automation_(automation),
-      openUrl_([](std::string url, std::function<void(std::optional<std::string>)> done) {
+      openUrl_([](std::string url, std::function<void(Outcome<void>)> done) {
         openUrlWithDefaultHandler(std::move(url), displayLaunchContext(), std::move(done));
       }),
       // URL arguments arrive through "open"; a second launch forwards them to the running instance over D-Bus.
@@ -54,11 +54,11 @@ Host::~Host() {
   g_signal_handlers_disconnect_by_data(app_.get(), this);
 }
 
-std::optional<std::string> Host::registerWithSession() {
+Outcome<void> Host::registerWithSession() {
   GError* raw = nullptr;
-  if (g_application_register(G_APPLICATION(app_.get()), nullptr, &raw)) return std::nullopt;
+  if (g_application_register(G_APPLICATION(app_.get()), nullptr, &raw)) return Outcome<void>{};
   const GlibError error(raw);
-  return error ? error->message : "unknown error";
+  return Refusal{error ? error->message : "unknown error"};
 }
 
 int Host::run(std::vector<char*>& args) {
@@ -147,7 +147,7 @@ void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gp
   }
   // The launcher refuses such a request; one that arrives anyway (straight over D-Bus) is dropped, and a window
   // that is open stays where it is.
-  if (launchUrlsRefusal(urls.texts())) {
+  if (!checkLaunchUrls(urls.texts()).ok()) {
     if (!self->window_) g_application_activate(app);
     return;
   }

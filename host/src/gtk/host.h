@@ -13,6 +13,7 @@
 #include "core/bridge/url_list.h"
 #include "core/glib_ptr.h"
 #include "core/host_config.h"
+#include "core/outcome.h"
 #include "gtk/bridge/bridge_transport.h"
 #include "gtk/desktop_notifications.h"
 
@@ -30,8 +31,8 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   // Registers with the session bus; the primary instance then starts up (asset scheme, automation, menu).
-  // Returns GLib's error text when registration fails.
-  std::optional<std::string> registerWithSession();
+  // Refused with GLib's error text when registration fails.
+  Outcome<void> registerWithSession();
 
   // Runs the event loop with the (null-terminated) arguments; returns the exit status.
   int run(std::vector<char*>& args);

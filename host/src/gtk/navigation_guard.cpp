@@ -36,7 +36,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   // of location) opens nothing outside. As with a link the page's own script hands over, nobody waits for the
   // outcome.
   if (verdict == NavigationVerdict::OpenExternally && webkit_navigation_action_is_user_gesture(action))
-    guard.openUrl(url, [](std::optional<std::string>) {});
+    guard.openUrl(url, [](Outcome<void>) {});
   return TRUE;
 }
 

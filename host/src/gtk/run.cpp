@@ -9,6 +9,7 @@
 
 #include "core/assets/embedded_assets.h"
 #include "core/host_config.h"
+#include "core/outcome.h"
 #include "core/startup_failure.h"
 #include "core/startup_thread.h"
 #include "gtk/host.h"
@@ -46,9 +47,9 @@ HostConfig buildConfig(const AssetTable& assets, TestFault fault) {
 int runHost(std::vector<char*>& args, const AssetTable& assets, const TestHooks& hooks) {
   // The application exists only once the record does, so nothing of it can see a half-built configuration.
   Host host(buildConfig(assets, hooks.fault), hooks.automation);
-  const std::optional<std::string> failure =
-      hooks.fault == TestFault::Application ? "injected fault" : host.registerWithSession();
-  if (failure) failStartup("error while running Rirozu Control: " + *failure);
+  const Outcome<void> registered =
+      hooks.fault == TestFault::Application ? Refusal{"injected fault"} : host.registerWithSession();
+  if (!registered.ok()) failStartup("error while running Rirozu Control: " + registered.refusal().text);
   markPhase("registered");
   // "activate" (or "open") creates the window as soon as the loop runs.
   return host.run(args);

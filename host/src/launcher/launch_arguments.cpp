@@ -23,12 +23,12 @@ std::vector<std::string> encodeUrlArguments(int argc, char** argv) {
   return texts;
 }
 
-std::optional<std::string> refusedArguments(const std::vector<std::string>& arguments) {
+Outcome<void> checkArguments(const std::vector<std::string>& arguments) {
   std::vector<std::string> urls;
   if (arguments.size() > 1)
     std::copy_if(arguments.begin() + 1, arguments.end(), std::back_inserter(urls),
                  [](auto& a) { return !isOption(a); });
-  return launchUrlsRefusal(urls);
+  return checkLaunchUrls(urls);
 }
 
 bool onlyUrls(const std::vector<std::string>& arguments) {

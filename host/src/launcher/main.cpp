@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   rirozu::markPhase("main");
   std::vector<std::string> arguments = rirozu::launcher::encodeUrlArguments(argc, argv);
   // Refused before the session bus is asked: the running window neither hears of it nor comes forward.
-  if (const auto refusal = rirozu::launcher::refusedArguments(arguments)) {
-    std::fprintf(stderr, "rirozu-control: %s; only rirozu: URLs can be opened\n", refusal->c_str());
+  if (const auto checked = rirozu::launcher::checkArguments(arguments); !checked.ok()) {
+    std::fprintf(stderr, "rirozu-control: %s; only rirozu: URLs can be opened\n", checked.refusal().text.c_str());
     return kRefusedLaunchStatus;
   }
   // A launch with URLs only, while an instance runs, hands them over without loading GTK and WebKit; every

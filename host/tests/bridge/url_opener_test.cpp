@@ -15,6 +15,7 @@
 
 #include "core/glib_ptr.h"
 #include "gtk/url_opener.h"
+#include "refusal_text.h"
 
 namespace {
 
@@ -52,20 +53,20 @@ void makeDesktopEnvironment() {
   g_setenv("XDG_CONFIG_DIRS", (root + "/empty").c_str(), TRUE);
 }
 
-struct Outcome {
+struct Opening {
   std::optional<std::string> failure;
   std::thread::id thread;
   std::chrono::milliseconds after{};
 };
 
-Outcome openAndWait(const std::string& url) {
+Opening openAndWait(const std::string& url) {
   const rirozu::GlibPtr<GMainLoop, &g_main_loop_unref> loop(g_main_loop_new(nullptr, FALSE));
-  Outcome outcome;
+  Opening outcome;
   auto start = std::chrono::steady_clock::now();
   // A plain context: the display's own needs a window system, which this test has not.
   rirozu::GlibPtr<GAppLaunchContext> context(g_app_launch_context_new());
-  rirozu::gtk::openUrlWithDefaultHandler(url, std::move(context), [&](std::optional<std::string> failure) {
-    outcome = {std::move(failure), std::this_thread::get_id(),
+  rirozu::gtk::openUrlWithDefaultHandler(url, std::move(context), [&](rirozu::Outcome<void> opened) {
+    outcome = {rirozu::refusalText(opened), std::this_thread::get_id(),
                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
     g_main_loop_quit(loop.get());
   });
@@ -75,7 +76,7 @@ Outcome openAndWait(const std::string& url) {
 
 TEST(UrlOpener, HandsTheUrlUnchangedToTheDefaultHandlerAndAnswersWithoutWaitingForIt) {
   const std::string url = "https://example.com/a?x=$(touch " + root + "/pwned)&y='q'`id`;z=\"w\" b#frag";
-  Outcome outcome = openAndWait(url);
+  Opening outcome = openAndWait(url);
   EXPECT_FALSE(outcome.failure.has_value()) << *outcome.failure;
   EXPECT_EQ(outcome.thread, std::this_thread::get_id()) << "the answer comes on the main context";
   EXPECT_LT(outcome.after.count(), 1500) << "the opener must not wait for the handler";
@@ -89,7 +90,7 @@ TEST(UrlOpener, HandsTheUrlUnchangedToTheDefaultHandlerAndAnswersWithoutWaitingF
 }
 
 TEST(UrlOpener, FailsWithADescribingTextWhenNoHandlerCanOpenTheUrl) {
-  Outcome outcome = openAndWait("tel:+4930123");
+  Opening outcome = openAndWait("tel:+4930123");
   ASSERT_TRUE(outcome.failure.has_value());
   EXPECT_TRUE(outcome.failure->starts_with("Failed to open url tel:+4930123: ")) << *outcome.failure;
   EXPECT_GT(outcome.failure->size(), std::string("Failed to open url tel:+4930123: ").size());

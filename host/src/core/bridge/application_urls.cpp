@@ -4,17 +4,18 @@
 
 namespace rirozu {
 
-std::optional<std::string> launchUrlsRefusal(const std::vector<std::string>& urls) {
+Outcome<void> checkLaunchUrls(const std::vector<std::string>& urls) {
   if (urls.size() > kMaxUrlsPerLaunch)
-    return "a launch takes at most " + std::to_string(kMaxUrlsPerLaunch) + " URLs, not " + std::to_string(urls.size());
+    return Refusal{"a launch takes at most " + std::to_string(kMaxUrlsPerLaunch) + " URLs, not " +
+                   std::to_string(urls.size())};
   for (std::size_t i = 0; i < urls.size(); ++i) {
     const std::string position = "argument " + std::to_string(i + 1);
     if (urls[i].size() > kMaxLaunchUrlBytes)
-      return position + " is longer than " + std::to_string(kMaxLaunchUrlBytes) + " bytes";
+      return Refusal{position + " is longer than " + std::to_string(kMaxLaunchUrlBytes) + " bytes"};
     if (urlScheme(urls[i]) != kApplicationScheme)
-      return position + " is not a " + std::string(kApplicationScheme) + ": URL";
+      return Refusal{position + " is not a " + std::string(kApplicationScheme) + ": URL"};
   }
-  return std::nullopt;
+  return Outcome<void>{};
 }
 
 }  // namespace rirozu

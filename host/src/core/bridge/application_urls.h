@@ -1,9 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/outcome.h"
 
 namespace rirozu {
 
@@ -13,9 +14,9 @@ inline constexpr std::string_view kApplicationScheme = "rirozu";
 inline constexpr std::size_t kMaxUrlsPerLaunch = 16;
 inline constexpr std::size_t kMaxLaunchUrlBytes = 8 * 1024;
 
-// Why the URLs of one launch (as written out for the page) are refused as a whole, or none: more than
-// kMaxUrlsPerLaunch of them, one longer than kMaxLaunchUrlBytes, or one of a scheme other than the application's.
-// The text names a URL as "argument N" (from 1), never by its content.
-std::optional<std::string> launchUrlsRefusal(const std::vector<std::string>& urls);
+// Done when the URLs of one launch (as written out for the page) may be handed over; otherwise why they are refused
+// as a whole: more than kMaxUrlsPerLaunch of them, one longer than kMaxLaunchUrlBytes, or one of a scheme other than
+// the application's. The refusal names a URL as "argument N" (from 1), never by its content.
+Outcome<void> checkLaunchUrls(const std::vector<std::string>& urls);
 
 }  // namespace rirozu

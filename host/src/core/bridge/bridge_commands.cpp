@@ -30,53 +30,45 @@ std::string launchUrlsJson(const std::optional<UrlList>& urls) {
 }
 
 std::string encodeBridgeAnswer(const BridgeAnswer& answer) {
-  if (answer.ok) {
+  if (answer.ok()) {
     // The value is JSON produced by this host; it is spliced in rather than re-parsed.
-    return R"({"ok":true,"value":)" + answer.text + "}";
+    return R"({"ok":true,"value":)" + answer.value() + "}";
   }
-  return R"({"ok":false,"error":)" + dumpText(json(answer.text)) + "}";
+  return R"({"ok":false,"error":)" + dumpText(json(answer.refusal().text)) + "}";
 }
 
 void handleBridgeMessage(std::string_view message, const BridgeContext& context, AnswerCallback answer) {
-  auto decoded = decodeBridgeMessage(message);
-  if (auto* rejection = std::get_if<BridgeRejection>(&decoded)) {
-    answer({false, std::move(rejection->text)});
+  Outcome<BridgeCommand> decoded = decodeBridgeMessage(message);
+  if (!decoded.ok()) {
+    answer(decoded.refusal());
     return;
   }
   std::visit(Overloaded{
                  [&](OpenExternalCommand& c) {
                    if (c.namesApplication || !mayOpenExternally(context.openerScope, c.url)) {
-                     answer({false, notAllowedToOpenUrl(c.url)});
+                     answer(Refusal{notAllowedToOpenUrl(c.url)});
                      return;
                    }
-                   context.openUrl(std::move(c.url), [answer](std::optional<std::string> failure) {
-                     if (failure) {
-                       answer({false, std::move(*failure)});
-                     } else {
-                       answer({true, "null"});
-                     }
+                   context.openUrl(std::move(c.url), [answer](Outcome<void> opened) {
+                     answer(opened.ok() ? BridgeAnswer{"null"} : BridgeAnswer{opened.refusal()});
                    });
                  },
-                 [&](LaunchUrlsCommand&) {
-                   answer({true, launchUrlsJson(context.launchUrls)});
-                 },
+                 [&](LaunchUrlsCommand&) { answer(BridgeAnswer{launchUrlsJson(context.launchUrls)}); },
                  [&](ListenCommand& c) {
-                   if (auto error = eventNameError(c.event)) {
-                     answer({false, std::move(*error)});
+                   if (const Outcome<void> named = checkEventName(c.event); !named.ok()) {
+                     answer(named.refusal());
                      return;
                    }
                    ListenerId id = context.listeners.listen(std::move(c.event));
-                   answer({true, std::to_string(id)});
+                   answer(BridgeAnswer{std::to_string(id)});
                  },
                  [&](UnlistenCommand& c) {
                    context.listeners.unlisten(c.event, c.id);
-                   answer({true, "null"});
+                   answer(BridgeAnswer{"null"});
                  },
-                 [&](NotifyCommand& c) {
-                   answer({true, context.notify(c) ? "true" : "false"});
-                 },
+                 [&](NotifyCommand& c) { answer(BridgeAnswer{context.notify(c) ? "true" : "false"}); },
              },
-             std::get<BridgeCommand>(decoded));
+             decoded.value());
 }
 
 }  // namespace rirozu

@@ -9,19 +9,17 @@
 #include "core/bridge/bridge_message.h"
 #include "core/bridge/listener_registry.h"
 #include "core/bridge/url_list.h"
+#include "core/outcome.h"
 
 namespace rirozu {
 
-// The outcome of one command: on success `text` is the JSON result, otherwise the rejection text.
-struct BridgeAnswer {
-  bool ok = false;
-  std::string text;
-};
+// The outcome of one command: its JSON result, or the refusal the page receives.
+using BridgeAnswer = Outcome<std::string>;
 using AnswerCallback = std::function<void(BridgeAnswer)>;
 
-// Hands `url` unchanged to the system's opener; `done` gets none once it has started, or a text saying why not.
+// Hands `url` unchanged to the system's opener; `done` hears that it has started, or why not.
 // `done` runs on the main thread.
-using UrlOpener = std::function<void(std::string url, std::function<void(std::optional<std::string>)> done)>;
+using UrlOpener = std::function<void(std::string url, std::function<void(Outcome<void>)> done)>;
 
 // Shows a desktop notification; false when it is not shown (the window is the active one).
 using Notifier = std::function<bool(const NotifyCommand&)>;

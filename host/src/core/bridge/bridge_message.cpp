@@ -17,7 +17,7 @@ std::string shownName(std::string_view text) {
   return json(shown).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-BridgeRejection invalidArgument(std::string_view command, std::string_view argument, std::string_view expected) {
+Refusal invalidArgument(std::string_view command, std::string_view argument, std::string_view expected) {
   return {"invalid argument `" + std::string(argument) + "` of command " + std::string(command) + ": expected " +
           std::string(expected)};
 }
@@ -40,9 +40,9 @@ std::optional<std::uint64_t> asId(const json& value) {
   return std::nullopt;
 }
 
-std::variant<BridgeCommand, BridgeRejection> decodeOpenExternal(const json& args) {
+Outcome<BridgeCommand> decodeOpenExternal(const json& args) {
   auto url = args.find("url");
-  if (url == args.end()) return BridgeRejection{"missing argument `url` of command open_external"};
+  if (url == args.end()) return Refusal{"missing argument `url` of command open_external"};
   if (!url->is_string()) return invalidArgument("open_external", "url", "a text");
   OpenExternalCommand command{url->get<std::string>()};
   auto with = args.find("with");
@@ -53,7 +53,7 @@ std::variant<BridgeCommand, BridgeRejection> decodeOpenExternal(const json& args
   return BridgeCommand{std::move(command)};
 }
 
-std::variant<BridgeCommand, BridgeRejection> decodeListen(const json& args) {
+Outcome<BridgeCommand> decodeListen(const json& args) {
   auto event = args.find("event");
   if (event == args.end() || !event->is_string()) return invalidArgument("listen", "event", "a text");
   auto target = args.find("target");
@@ -66,7 +66,7 @@ std::variant<BridgeCommand, BridgeRejection> decodeListen(const json& args) {
   return BridgeCommand{ListenCommand{event->get<std::string>()}};
 }
 
-std::variant<BridgeCommand, BridgeRejection> decodeUnlisten(const json& args) {
+Outcome<BridgeCommand> decodeUnlisten(const json& args) {
   auto event = args.find("event");
   if (event == args.end() || !event->is_string()) return invalidArgument("unlisten", "event", "a text");
   auto id = args.find("eventId");
@@ -81,15 +81,15 @@ std::size_t characters(const std::string& text) {
   return count;
 }
 
-std::variant<BridgeCommand, BridgeRejection> decodeNotify(const json& args) {
+Outcome<BridgeCommand> decodeNotify(const json& args) {
   NotifyCommand command;
   for (const auto& [key, value] : args.items()) {
     if (key == "title" || key == "body") {
       if (!value.is_string()) return invalidArgument("notify", key, "a text");
       std::string text = value.get<std::string>();
       if (characters(text) > kMaxNotificationChars)
-        return BridgeRejection{"argument `" + key + "` of command notify is longer than " +
-                               std::to_string(kMaxNotificationChars) + " characters"};
+        return Refusal{"argument `" + key + "` of command notify is longer than " +
+                       std::to_string(kMaxNotificationChars) + " characters"};
       (key == "title" ? command.title : command.body) = std::move(text);
     } else if (key == "project") {
       if (value.is_string() && !value.get_ref<const std::string&>().empty() &&
@@ -100,7 +100,7 @@ std::variant<BridgeCommand, BridgeRejection> decodeNotify(const json& args) {
       else
         return invalidArgument("notify", "project", "a project id");
     } else {
-      return BridgeRejection{"command notify takes a title, a body and a project only, not " + shownName(key)};
+      return Refusal{"command notify takes a title, a body and a project only, not " + shownName(key)};
     }
   }
   if (command.title.empty()) return invalidArgument("notify", "title", "a text that is not empty");
@@ -110,18 +110,18 @@ std::variant<BridgeCommand, BridgeRejection> decodeNotify(const json& args) {
 
 }  // namespace
 
-std::variant<BridgeCommand, BridgeRejection> decodeBridgeMessage(std::string_view message) {
-  if (message.size() > kMaxBridgeMessageBytes) return BridgeRejection{"bridge message too large"};
+Outcome<BridgeCommand> decodeBridgeMessage(std::string_view message) {
+  if (message.size() > kMaxBridgeMessageBytes) return Refusal{"bridge message too large"};
   json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded() || !parsed.is_object()) return BridgeRejection{"malformed bridge message"};
+  if (parsed.is_discarded() || !parsed.is_object()) return Refusal{"malformed bridge message"};
   auto cmd = parsed.find("cmd");
-  if (cmd == parsed.end() || !cmd->is_string()) return BridgeRejection{"malformed bridge message: no command name"};
+  if (cmd == parsed.end() || !cmd->is_string()) return Refusal{"malformed bridge message: no command name"};
   const std::string& name = cmd->get_ref<const std::string&>();
 
   static const json kNoArgs = json::object();
   const json* args = &kNoArgs;
   if (auto a = parsed.find("args"); a != parsed.end() && !a->is_null()) {
-    if (!a->is_object()) return BridgeRejection{"malformed bridge message: arguments must be an object"};
+    if (!a->is_object()) return Refusal{"malformed bridge message: arguments must be an object"};
     args = &*a;
   }
 
@@ -130,7 +130,7 @@ std::variant<BridgeCommand, BridgeRejection> decodeBridgeMessage(std::string_vie
   if (name == "listen") return decodeListen(*args);
   if (name == "unlisten") return decodeUnlisten(*args);
   if (name == "notify") return decodeNotify(*args);
-  return BridgeRejection{"command " + shownName(name) + " is not allowed by the host bridge"};
+  return Refusal{"command " + shownName(name) + " is not allowed by the host bridge"};
 }
 
 }  // namespace rirozu

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "core/bridge/listener_registry.h"
+#include "core/outcome.h"
 
 namespace rirozu {
 
@@ -40,13 +41,9 @@ struct NotifyCommand {
 using BridgeCommand =
     std::variant<OpenExternalCommand, LaunchUrlsCommand, ListenCommand, UnlistenCommand, NotifyCommand>;
 
-// A message that cannot become a command; `text` is the rejection the page receives.
-struct BridgeRejection {
-  std::string text;
-};
-
 // Decodes one message of the page, the JSON text {"cmd": name, "args": {...}}. Argument types are checked
-// here; the scope and event-name rules are applied when the command runs.
-std::variant<BridgeCommand, BridgeRejection> decodeBridgeMessage(std::string_view message);
+// here; the scope and event-name rules are applied when the command runs. A refusal's text is what the page
+// receives.
+Outcome<BridgeCommand> decodeBridgeMessage(std::string_view message);
 
 }  // namespace rirozu

@@ -9,13 +9,13 @@ bool isEventNameChar(char c) {
 }
 }  // namespace
 
-std::optional<std::string> eventNameError(std::string_view name) {
+Outcome<void> checkEventName(std::string_view name) {
   for (char c : name) {
     if (!isEventNameChar(c)) {
-      return "only alphanumeric, '-', '/', ':', '_' permitted for event names: " + std::string(name);
+      return Refusal{"only alphanumeric, '-', '/', ':', '_' permitted for event names: " + std::string(name)};
     }
   }
-  return std::nullopt;
+  return Outcome<void>{};
 }
 
 }  // namespace rirozu

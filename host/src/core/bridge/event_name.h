@@ -1,13 +1,13 @@
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "core/outcome.h"
 
 namespace rirozu {
 
-// The rejection text when `name` is not a valid event name (ASCII letters, digits, "-", "/", ":", "_");
-// none when it is valid.
-std::optional<std::string> eventNameError(std::string_view name);
+// Done when `name` is a valid event name (ASCII letters, digits, "-", "/", ":", "_"); otherwise the refusal the
+// page receives.
+Outcome<void> checkEventName(std::string_view name);
 
 }  // namespace rirozu

@@ -48,11 +48,11 @@ gboolean BridgeTransport::onMessage(WebKitUserContentManager*, JSCValue* value, 
   // again here so that nothing else can act through this handler.
   const char* address = webkit_web_view_get_uri(self->view_.get());
   if (!address || !self->pageOrigin_ || originOf(address) != self->pageOrigin_) {
-    answer({false, "the host bridge refused a message that does not come from the application's page"});
+    answer(Refusal{"the host bridge refused a message that does not come from the application's page"});
     return TRUE;
   }
   if (!jsc_value_is_string(value)) {
-    answer({false, "malformed bridge message"});
+    answer(Refusal{"malformed bridge message"});
     return TRUE;
   }
   const GlibText message(jsc_value_to_string(value));

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/outcome.h"
+
+namespace rirozu {
+
+// The refusal's text, or none when the outcome is done: lets a table of cases give the expected refusal as text.
+inline std::optional<std::string> refusalText(const Outcome<void>& outcome) {
+  if (outcome.ok()) return std::nullopt;
+  return outcome.refusal().text;
+}
+
+}  // namespace rirozu
