@@ -95,4 +95,5 @@ bench: deps
 	@cmake -S bench -B build-bench/bench $(CMAKE_GEN) -DRIROZU_BUILD=$(CURDIR)/build-bench -DRIROZU_SERVICE_ORIGIN=$(BENCH_ORIGIN) >/dev/null
 	@cmake --build build-bench/bench -j $(JOBS)
 	RIROZU_LOCAL_SERVICE=$(CURDIR)/build-bench/local-service/rirozu-local-service \
+	RIROZU_SERVICE_ORIGIN=$$(cat build-bench/page-origin.txt) \
 	xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- npx vite-node bench/run.ts

@@ -23,7 +23,10 @@ async function main(): Promise<void> {
   if (!process.env.DISPLAY || !process.env.DBUS_SESSION_BUS_ADDRESS)
     throw new Error("run under xvfb-run + dbus-run-session (make bench)");
   process.env.RIROZU_DIST = DIST;
-  process.env.RIROZU_SERVICE_ORIGIN = readFileSync(join(BUILD, "page-origin.txt"), "utf8").trim();
+  // The harness reads the stand-in's origin when it is imported, so it must come in the environment.
+  const pageOrigin = readFileSync(join(BUILD, "page-origin.txt"), "utf8").trim();
+  if (process.env.RIROZU_SERVICE_ORIGIN !== pageOrigin)
+    throw new Error(`RIROZU_SERVICE_ORIGIN must be the bench build's ${pageOrigin} (make bench sets it)`);
   out(`# Rirozu Control — benchmarks`);
   out();
   out(
