@@ -17,7 +17,9 @@ constexpr const char* kSettings = "org.freedesktop.portal.Settings";
 // A running portal answers in a millisecond or two; one being started by the bus may take longer, and the window
 // does not wait for it beyond this (a later answer still applies, as a switch).
 constexpr int kFirstAnswerTimeoutMs = 250;
+// GTK's own high-contrast themes, light and dark; the web view takes either as prefers-contrast: more.
 constexpr const char* kHighContrastTheme = "HighContrast";
+constexpr const char* kHighContrastDarkTheme = "HighContrastInverse";
 
 // What GTK had before the desktop's statements were applied: where the desktop states nothing, that holds.
 struct GtkOwnAppearance {
@@ -43,6 +45,11 @@ GtkOwnAppearance readGtkOwnAppearance() {
   return own;
 }
 
+std::string themeFor(const Follower& follower, bool dark) {
+  if (!follower.desktop.highContrast.value_or(false)) return follower.own.theme;
+  return dark ? kHighContrastDarkTheme : kHighContrastTheme;
+}
+
 void apply(const Follower& follower) {
   GtkSettings* settings = gtk_settings_get_default();
   const gboolean dark = follower.desktop.prefersDark.value_or(follower.own.prefersDark);
@@ -53,7 +60,7 @@ void apply(const Follower& follower) {
   theme.reset(name);
   // Each write makes GTK reload its style, so only a change is written.
   if (current != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
-  const std::string wanted = follower.desktop.highContrast.value_or(false) ? kHighContrastTheme : follower.own.theme;
+  const std::string wanted = themeFor(follower, dark);
   if (!wanted.empty() && (!theme || wanted != theme.get()))
     g_object_set(settings, "gtk-theme-name", wanted.c_str(), nullptr);
 }

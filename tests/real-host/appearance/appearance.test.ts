@@ -66,10 +66,14 @@ class StandInPortal {
   }
 }
 
-/** Mean brightness of a picture, 0 (black) to 1 (white). */
-const brightness = (file: string) =>
+/** Mean brightness of a picture, or of the part `crop` names (ImageMagick geometry), 0 (black) to 1 (white). */
+const brightness = (file: string, crop?: string) =>
   Number(
-    execFileSync("convert", [file, "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"], { encoding: "utf8" }),
+    execFileSync(
+      "convert",
+      [file, ...(crop ? ["-crop", crop, "+repage"] : []), "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"],
+      { encoding: "utf8" },
+    ),
   );
 
 // Where the sign-in screen shows the page's own colour: near the left edge, a quarter down, clear of any
@@ -158,6 +162,10 @@ describe("a desktop that prefers dark", () => {
           "(prefers-reduced-motion: reduce)"].map((q) => matchMedia(q).matches)`,
       );
       expect(media).toEqual([true, true, true]);
+      // GTK's own chrome takes the dark high-contrast theme too: the header bar, left of its title, is dark.
+      const window = windowsTitled(MAIN_WINDOW_TITLE, automated.hostPid())[0];
+      const picture = await settledPicture(window, artifacts, "high-contrast-dark");
+      expect(brightness(picture, "300x24+20+12")).toBeLessThan(0.3);
       // The spinner of the waiting sign-in button stands still.
       await automated.driver.click(".sign-in-button");
       const duration = await automated.driver.waitFor<string>(
