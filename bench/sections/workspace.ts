@@ -1,6 +1,6 @@
 // 2b: memory in the workspace with the stand-in's projects: the host signed in through the real
 // browser round trip, against Chromium --app with the browser tests' bridge stand-in.
-import { pssMiB, sleep, startAutomatedHost } from "../../tests/support/host-kit";
+import { pssMiB, signInFromStart, sleep, startAutomatedHost } from "../../tests/support/host-kit";
 import type { Harness } from "../../tests/browser/harness";
 import { installFakeHost } from "../../tests/browser/harness/fake-host-bridge";
 import { HOST, RUNS } from "../config";
@@ -12,9 +12,7 @@ async function hostWorkspace(): Promise<number> {
   const host = await startAutomatedHost({ hostExe: HOST, browserMode: "approve" });
   try {
     const d = host.driver;
-    await d.waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
-    await d.click(".sign-in-button");
-    await d.waitFor("document.querySelectorAll('.project-nav-item').length > 0", 30_000, "the workspace");
+    await signInFromStart(d);
     await sleep(1000);
     return pssMiB(host.hostPid()).mib;
   } finally {

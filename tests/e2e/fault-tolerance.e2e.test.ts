@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startLocalService, type FaultRule, type LocalService } from "../support/local-service";
-import { artifactsDir, startAutomatedHost, type AutomatedHost } from "../support/host-kit";
+import { artifactsDir, chooseArea, startAutomatedHost, type AutomatedHost } from "../support/host-kit";
 import { translate } from "../../page/workspace/catalogue";
 import { testServiceOrigin as origin } from "../support/service-origin";
 
@@ -52,16 +52,6 @@ async function refreshed(): Promise<void> {
   );
 }
 
-async function chooseArea(prefix: string): Promise<void> {
-  await host.driver.execute(
-    `const select = document.querySelector('#module');
-     const option = [...select.options].find((o) => o.value.startsWith(arguments[0]));
-     select.value = option.value;
-     select.dispatchEvent(new Event('change', { bubbles: true }));`,
-    prefix,
-  );
-}
-
 async function setPrompt(value: string): Promise<void> {
   await host.driver.execute(
     `const el = document.querySelector('#prompt');
@@ -72,7 +62,7 @@ async function setPrompt(value: string): Promise<void> {
 }
 
 async function createPreview(prompt: string, photo = false): Promise<void> {
-  await chooseArea(photo ? "restaurant_menus" : "website_copy");
+  await chooseArea(host.driver, `o.value.startsWith(${JSON.stringify(photo ? "restaurant_menus" : "website_copy")})`);
   if (photo) {
     await host.driver.waitFor("document.querySelector('#menu-photo')", 5_000, "the photo field");
     await host.driver.execute(

@@ -11,6 +11,7 @@ import { RESULTS, SOAK_SECTION, figureVerdicts, verdictRows, type Figure, type V
 import { replaceMarkedSection } from "./working-day/marked-section";
 import { READ_PAGE_COUNTS } from "./working-day/page-probe";
 import { FullCollections, type SettledMemory } from "./working-day/settled-memory";
+import { signInFromStart } from "../support/host-kit";
 import { startSoakSession, stopSoakSession, type SoakSession } from "./working-day/soak-session";
 import { POLLING_PROJECT, previewAndPublish, selectProject } from "./working-day/workspace-actions";
 
@@ -81,9 +82,7 @@ test.skipIf(ROUNDS === 0)(
     const { host, service } = session!;
     const d = host.driver;
     const collections = new FullCollections(host);
-    await d.waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
-    await d.click(".sign-in-button");
-    await d.waitFor("document.querySelectorAll('.project-nav-item').length > 0", 30_000, "the workspace");
+    await signInFromStart(d);
 
     const startedAt = Date.now();
     const samples: RoundSample[] = [];

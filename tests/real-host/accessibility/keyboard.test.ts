@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { startLocalService, type LocalService } from "../../support/local-service";
 import {
   artifactsDir,
+  chooseArea,
   MAIN_WINDOW_TITLE,
   pixelDifference,
   pressKeys,
@@ -162,13 +163,6 @@ async function tabTo(css: string): Promise<number> {
 }
 
 /** Picks a writing area of the open project by the end or start of its key, as a user would in the list. */
-const chooseArea = (match: string) =>
-  host.driver.execute(
-    `const select = document.querySelector('#module');
-     select.value = [...select.options].find((o) => ${match}).value;
-     select.dispatchEvent(new Event('change', { bubbles: true }));`,
-  );
-
 describe("from the start, with Tab only", () => {
   test("the focus reaches DE, EN and the sign-in button in turn, and its ring shows", async () => {
     const controls = await numberControls();
@@ -211,7 +205,7 @@ describe("in the workspace, with Tab only", () => {
   });
 
   test("with a menu area chosen, the photo field is visited in its place and shows the ring", async () => {
-    await chooseArea("o.value.endsWith(':weekly')");
+    await chooseArea(host.driver, "o.value.endsWith(':weekly')");
     await host.driver.waitFor("document.querySelector('#menu-photo')", 10_000, "the photo field");
     const controls = await walkWithTab("keyboard-menu");
     const photo = controls.findIndex((c) => c.startsWith("input#menu-photo[type=file]"));
@@ -225,7 +219,7 @@ describe("in the workspace, with Tab only", () => {
 
   test("with a preview ready, the consent box is visited, ticked with Space, and then the publish button", async () => {
     const d = host.driver;
-    await chooseArea("o.value.startsWith('website_copy')");
+    await chooseArea(host.driver, "o.value.startsWith('website_copy')");
     await d.type("#prompt", "Neuer Begrüßungstext für die Startseite");
     await d.click(".prompt-panel .primary-button");
     await d.waitFor(

@@ -7,7 +7,7 @@ import { promisify } from "node:util";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { translate } from "../../../page/workspace/catalogue";
 import { startLocalService, type LocalService } from "../../support/local-service";
-import { sleep, startAutomatedHost, type AutomatedHost } from "../../support/host-kit";
+import { chooseArea, signInFromStart, sleep, startAutomatedHost, type AutomatedHost } from "../../support/host-kit";
 import { testServiceOrigin as origin } from "../../support/service-origin";
 
 const ROWS = 1000;
@@ -34,13 +34,8 @@ beforeAll(async () => {
   service = await startLocalService({ port: Number(new URL(origin).port), control: true });
   host = await startAutomatedHost({ browserMode: "approve" });
   const d = host.driver;
-  await d.waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
-  await d.click(".sign-in-button");
-  await d.waitFor("document.querySelectorAll('.project-nav-item').length > 0", 30_000, "the workspace");
-  await d.execute(`
-    const select = document.querySelector('#module');
-    select.value = [...select.options].find((o) => o.value.startsWith('website_copy')).value;
-    select.dispatchEvent(new Event('change', { bubbles: true }));`);
+  await signInFromStart(d);
+  await chooseArea(d, "o.value.startsWith('website_copy')");
   // The service answers the new draft with a ready preview of a thousand changes.
   const diff = Array.from({ length: ROWS }, (_, i) => ({ field: `field_${i}`, before: `alt ${i}`, after: `neu ${i}` }));
   const draft = {

@@ -5,7 +5,7 @@ import { translate } from "../../../page/workspace/catalogue";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startLocalService, type LocalService } from "../../support/local-service";
-import { artifactsDir, startAutomatedHost, type AutomatedHost } from "../../support/host-kit";
+import { artifactsDir, chooseArea, startAutomatedHost, type AutomatedHost } from "../../support/host-kit";
 import { accessibleTree, allText, findAll, outline, pageDocument, type AccessibleNode } from "./accessible-tree";
 import { testServiceOrigin as origin } from "../../support/service-origin";
 
@@ -146,10 +146,7 @@ describe("the workspace", () => {
 
   test("exposes the preview as a table with its column headers", async () => {
     const d = host.driver;
-    await d.execute(`
-      const select = document.querySelector('#module');
-      select.value = [...select.options].find((o) => o.value.startsWith('website_copy')).value;
-      select.dispatchEvent(new Event('change', { bubbles: true }));`);
+    await chooseArea(d, "o.value.startsWith('website_copy')");
     await d.type("#prompt", "Neuer Begrüßungstext für die Startseite");
     await d.click(".prompt-panel .primary-button");
     await d.waitFor("document.querySelector('.diff-table [role=row] + [role=row]')", 30_000, "the preview");

@@ -12,7 +12,9 @@ import { startLocalService, type LocalService } from "../../support/local-servic
 import {
   artifactsDir,
   capture,
+  chooseArea,
   MAIN_WINDOW_TITLE,
+  signInFromStart,
   sleep,
   startAutomatedHost,
   tool,
@@ -96,13 +98,8 @@ beforeAll(async () => {
     env: { GNOTIFICATION_BACKEND: "freedesktop", RIROZU_TEST_FOREIGN_ORIGIN: foreignOrigin },
   });
   const d = host.driver;
-  await d.waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
-  await d.click(".sign-in-button");
-  await d.waitFor("document.querySelectorAll('.project-nav-item').length > 0", 30_000, "the workspace");
-  await d.execute(`
-    const select = document.querySelector('#module');
-    select.value = [...select.options].find((o) => o.value.startsWith('website_copy')).value;
-    select.dispatchEvent(new Event('change', { bubbles: true }));`);
+  await signInFromStart(d);
+  await chooseArea(d, "o.value.startsWith('website_copy')");
   await d.type("#prompt", "Neuer Begrüßungstext für die Startseite");
   ours = await waitForWindow(MAIN_WINDOW_TITLE);
   other = spawn("/usr/bin/python3", [join(here, "../trust/other-window.py"), OTHER_TITLE], {

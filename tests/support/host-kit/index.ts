@@ -13,6 +13,7 @@ export {
 } from "./real-host";
 export { ScriptedBrowser, type BrowserMode, type BrowserStart } from "./scripted-browser";
 export { activateAction, openInApplication, waitForBusNameReleased, APPLICATION_PATH } from "./session-bus";
+export { chooseArea, signInFromStart } from "./page-steps";
 export { sleep, waitFor, freePort } from "./wait";
 export { WebDriverSession, WebDriverError, type ElementRef } from "./webdriver";
 export * from "./x11";
