@@ -1,11 +1,17 @@
-# Writes the build id header: a digest of the host's sources and of the settings they are compiled with, which the
-# launcher and its shell library both carry, so that the launcher can refuse a shell built from anything else.
-#   cmake -DSOURCE_DIR=<host/src> -DSETTINGS=<text> -DOUTPUT=<header> -P build_id.cmake
-file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+# Writes the build id header: a digest of the sources the launcher and its shell library are built from (the
+# host's and the common library's) and of the settings they are compiled with, which both carry, so that the
+# launcher can refuse a shell built from anything else.
+#   cmake -DROOT=<repository> -DSOURCE_DIRS=<folder>,<folder>… -DSETTINGS=<text> -DOUTPUT=<header> -P build_id.cmake
+string(REPLACE "," ";" source_dirs "${SOURCE_DIRS}")
+set(sources)
+foreach(dir IN LISTS source_dirs)
+  file(GLOB_RECURSE found RELATIVE ${ROOT} ${dir}/*)
+  list(APPEND sources ${found})
+endforeach()
 list(SORT sources)
 set(digests "${SETTINGS}\n")
 foreach(source IN LISTS sources)
-  file(SHA256 ${SOURCE_DIR}/${source} digest)
+  file(SHA256 ${ROOT}/${source} digest)
   string(APPEND digests "${source} ${digest}\n")
 endforeach()
 string(SHA256 id "${digests}")

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/wildcard_match.h"
 #include "core/bridge/url_scope.h"
 #include "fuzz_check.h"
 
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto cut = input.find('\n'); cut != std::string_view::npos) {
     const std::string_view pattern = input.substr(0, cut);
     const std::string_view text = input.substr(cut + 1);
-    FUZZ_CHECK(rirozu::urlMatchesPattern(pattern, text) == referenceMatch(pattern, text));
+    FUZZ_CHECK(rirozu::wildcardMatch(pattern, text) == referenceMatch(pattern, text));
   }
   return 0;
 }

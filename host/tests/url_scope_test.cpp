@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/wildcard_match.h"
 #include "core/bridge/url_scope.h"
 
 namespace rirozu {
@@ -39,7 +40,7 @@ class WildcardPattern : public ::testing::TestWithParam<PatternCase> {};
 
 TEST_P(WildcardPattern, StarMatchesAnyRunIncludingSlashes) {
   const auto& c = GetParam();
-  EXPECT_EQ(urlMatchesPattern(c.pattern, c.text), c.matches) << c.pattern << " vs " << c.text;
+  EXPECT_EQ(wildcardMatch(c.pattern, c.text), c.matches) << c.pattern << " vs " << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WildcardPattern,
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WildcardPattern,
 TEST(OpenerScope, LongTextWithManyNearMissesStaysFast) {
   // A worst case for naive backtracking: must finish at once, not explode.
   std::string text(200000, 'a');
-  EXPECT_FALSE(urlMatchesPattern("*a*a*a*a*b", text));
+  EXPECT_FALSE(wildcardMatch("*a*a*a*a*b", text));
 }
 
 TEST(OpenerScope, RejectionNamesTheRequestedText) {

@@ -3,6 +3,7 @@
 #include "replies.hpp"
 
 #include <string>
+#include <variant>
 
 namespace rirozu::local {
 namespace {
@@ -27,9 +28,9 @@ void answerControl(ControlTargets targets, const httplib::Request& req, const Bo
     return sendJson(res, okReply());
   }
   if (what == "fault" && post && sub.empty()) {
-    Outcome<Fault> parsed = parseFault(body);
-    if (!parsed.ok()) return sendError(res, 400, "invalid_fault", parsed.refusal().text);
-    const long id = faults.add(std::move(parsed.value()));
+    auto parsed = parseFault(body);
+    if (const auto* error = std::get_if<FaultError>(&parsed)) return sendError(res, 400, "invalid_fault", error->text);
+    const long id = faults.add(std::get<Fault>(std::move(parsed)));
     return sendJson(res, {200, Json{{"id", id}}});
   }
   if ((what == "faults" && sub == "clear" && post) || (what == "fault" && req.method == "DELETE")) {

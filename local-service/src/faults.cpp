@@ -2,67 +2,49 @@
 
 #include <algorithm>
 
+#include "common/wildcard_match.h"
+
 namespace rirozu::local {
 
-bool globMatch(const std::string& pattern, const std::string& text) {
-  std::size_t p = 0, t = 0, star = std::string::npos, mark = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = t;
-    } else if (p < pattern.size() && pattern[p] == text[t]) {
-      ++p;
-      ++t;
-    } else if (star != std::string::npos) {
-      p = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-Outcome<Fault> parseFault(const Json& rule) {
-  if (!rule.is_object()) return Refusal{"A fault is a JSON object."};
+std::variant<Fault, FaultError> parseFault(const Json& rule) {
+  if (!rule.is_object()) return FaultError{"A fault is a JSON object."};
   Fault f;
   if (!rule.contains("path") || !rule["path"].is_string() || rule["path"].get<std::string>().empty())
-    return Refusal{"path must be a non-empty string (\"*\" matches any characters)."};
+    return FaultError{"path must be a non-empty string (\"*\" matches any characters)."};
   f.pathPattern = rule["path"].get<std::string>();
   if (rule.contains("method") && !rule["method"].is_null()) {
-    if (!rule["method"].is_string()) return Refusal{"method must be a string."};
+    if (!rule["method"].is_string()) return FaultError{"method must be a string."};
     f.method = rule["method"].get<std::string>();
     std::transform(f.method.begin(), f.method.end(), f.method.begin(), ::toupper);
     if (f.method == "*") f.method.clear();
   }
   if (rule.contains("status") && !rule["status"].is_null()) {
     if (!rule["status"].is_number_integer() || rule["status"].get<int>() < 100 || rule["status"].get<int>() > 599)
-      return Refusal{"status must be an integer from 100 to 599."};
+      return FaultError{"status must be an integer from 100 to 599."};
     f.status = rule["status"].get<int>();
   }
   if (rule.contains("body") && !rule["body"].is_null()) {
     f.body = rule["body"].is_string() ? rule["body"].get<std::string>() : rule["body"].dump();
   }
   if (rule.contains("contentType") && !rule["contentType"].is_null()) {
-    if (!rule["contentType"].is_string()) return Refusal{"contentType must be a string."};
+    if (!rule["contentType"].is_string()) return FaultError{"contentType must be a string."};
     f.contentType = rule["contentType"].get<std::string>();
   }
   if (rule.contains("delayMs") && !rule["delayMs"].is_null()) {
     if (!rule["delayMs"].is_number_integer() || rule["delayMs"].get<int>() < 0 || rule["delayMs"].get<int>() > 120000)
-      return Refusal{"delayMs must be an integer from 0 to 120000."};
+      return FaultError{"delayMs must be an integer from 0 to 120000."};
     f.delayMs = rule["delayMs"].get<int>();
   }
   if (rule.contains("times") && !rule["times"].is_null()) {
     if (!rule["times"].is_number_integer() || rule["times"].get<int>() < 1)
-      return Refusal{"times must be a positive integer."};
+      return FaultError{"times must be a positive integer."};
     f.remaining = rule["times"].get<int>();
   }
   if (rule.contains("cors") && !rule["cors"].is_null()) {
-    if (!rule["cors"].is_boolean()) return Refusal{"cors must be a boolean."};
+    if (!rule["cors"].is_boolean()) return FaultError{"cors must be a boolean."};
     f.cors = rule["cors"].get<bool>();
   }
-  if (!f.status && f.delayMs == 0) return Refusal{"A fault needs a status, a delayMs, or both."};
+  if (!f.status && f.delayMs == 0) return FaultError{"A fault needs a status, a delayMs, or both."};
   return f;
 }
 
@@ -77,7 +59,7 @@ std::optional<Fault> FaultTable::take(const std::string& method, const std::stri
   std::lock_guard lock(mutex_);
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     const bool methodOk = it->method.empty() ? method != "OPTIONS" : it->method == method;
-    if (!methodOk || !globMatch(it->pathPattern, path)) continue;
+    if (!methodOk || !wildcardMatch(it->pathPattern, path)) continue;
     Fault hit = *it;
     if (it->remaining && --*it->remaining == 0) faults_.erase(it);
     return hit;

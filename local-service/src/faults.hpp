@@ -5,9 +5,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
-
-#include "core/outcome.h"
 
 namespace rirozu::local {
 
@@ -24,10 +23,13 @@ struct Fault {
   bool cors = true;
 };
 
-bool globMatch(const std::string& pattern, const std::string& text);
+// Why a description is no fault, in words for the control client.
+struct FaultError {
+  std::string text;
+};
 
-// Parses a fault description; refused with the error text when it is not one.
-Outcome<Fault> parseFault(const Json& rule);
+// Parses a fault description.
+std::variant<Fault, FaultError> parseFault(const Json& rule);
 
 class FaultTable {
  public:

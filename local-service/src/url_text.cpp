@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/percent_escape.h"
+
 namespace rirozu::local {
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<std::string> percentDecode(const std::string& s) {
   std::string out;
@@ -22,25 +14,21 @@ std::optional<std::string> percentDecode(const std::string& s) {
       out += s[i];
       continue;
     }
-    const int hi = i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
-    const int lo = i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
+    const auto byte = escapedByte(s, i);
+    if (!byte) return std::nullopt;
+    out += *byte;
     i += 2;
   }
   return out;
 }
 
 std::string urlEncode(const std::string& s) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   for (const unsigned char c : s) {
     if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
       out += static_cast<char>(c);
     } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      appendPercentEscape(out, c);
     }
   }
   return out;

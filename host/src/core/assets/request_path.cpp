@@ -1,15 +1,10 @@
 #include "core/assets/request_path.h"
 
+#include "common/percent_escape.h"
+
 namespace rirozu {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -54,8 +49,8 @@ std::string percentDecodeUtf8(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+    if (const auto byte = escapedByte(text, i)) {
+      bytes.push_back(*byte);
       i += 2;
     } else {
       bytes.push_back(text[i]);

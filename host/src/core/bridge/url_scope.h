@@ -6,11 +6,7 @@
 
 namespace rirozu {
 
-// True when `url`, as a whole, matches `pattern`: case-sensitive, "*" stands for any run of characters
-// ("/" included, empty too), every other character for itself.
-bool urlMatchesPattern(std::string_view pattern, std::string_view url);
-
-// True when one of `patterns` matches `url`.
+// True when one of `patterns` matches `url` as a whole (see wildcardMatch).
 bool isInOpenerScope(const std::vector<std::string>& patterns, std::string_view url);
 
 // The one check before a URL goes to the system's opener, from `open_external` or from a navigation: within the

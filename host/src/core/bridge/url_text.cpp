@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "common/percent_escape.h"
+
 namespace rirozu {
 
 namespace {
@@ -21,7 +23,6 @@ std::size_t multiByteSequence(std::string_view rest) {
 }  // namespace
 
 std::string percentEncodeUrlBytes(std::string_view received) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(received.size());
   while (!received.empty()) {
@@ -31,9 +32,7 @@ std::string percentEncodeUrlBytes(std::string_view received) {
       text.append(received.substr(0, kept));
     } else {
       kept = 1;
-      text += '%';
-      text += kHex[byte >> 4];
-      text += kHex[byte & 0xF];
+      appendPercentEscape(text, byte);
     }
     received.remove_prefix(kept);
   }
