@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <stdexcept>
 
 #include "core/assets/content_policy.h"
 #include "core/assets/content_policy_template.h"
@@ -17,7 +16,9 @@ const AssetEntry kEntries[] = {{"/index.html", kSomeBytes, {}}};
 const AssetTable kTable{kEntries, {}};
 
 TEST(HostConfig, HoldsTheCompiledInSettings) {
-  const HostConfig config = makeHostConfig(kTable, kIcon, "https://rirozu.com");
+  const Outcome<HostConfig> built = makeHostConfig(kTable, kIcon, "https://rirozu.com");
+  ASSERT_TRUE(built.ok()) << built.refusal().text;
+  const HostConfig& config = built.value();
   EXPECT_EQ(config.productName, "Rirozu Control");
   EXPECT_EQ(config.version, RIROZU_VERSION);
   EXPECT_EQ(config.identifier, "com.rirozu.Control");
@@ -44,9 +45,10 @@ TEST(HostConfig, HoldsTheCompiledInSettings) {
 TEST(HostConfig, RefusesWhatCannotServe) {
   const AssetTable empty{};
   const std::array<std::uint8_t, 16> smallIcon{};
-  EXPECT_THROW(makeHostConfig(empty, kIcon, "https://rirozu.com"), std::runtime_error);
-  EXPECT_THROW(makeHostConfig(kTable, smallIcon, "https://rirozu.com"), std::runtime_error);
-  EXPECT_THROW(makeHostConfig(kTable, kIcon, "rirozu.com"), std::runtime_error);
+  EXPECT_EQ(makeHostConfig(empty, kIcon, "https://rirozu.com").refusal().text, "the asset table has no /index.html");
+  EXPECT_EQ(makeHostConfig(kTable, smallIcon, "https://rirozu.com").refusal().text, "window icon is not 32x32 RGBA");
+  EXPECT_EQ(makeHostConfig(kTable, kIcon, "rirozu.com").refusal().text,
+            "service origin is not an http(s) origin: rirozu.com");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "core/host_config.h"
 
-#include <stdexcept>
+#include <charconv>
 
 #include "core/assets/content_policy_template.h"
 
@@ -13,21 +13,27 @@ namespace rirozu {
 namespace {
 
 // host:port as the policy file names the development server.
-DevelopmentConfig developmentServer(std::string_view address) {
+Outcome<DevelopmentConfig> developmentServer(std::string_view address) {
   const std::size_t colon = address.rfind(':');
-  if (colon == std::string_view::npos) throw std::runtime_error("development server has no port");
-  return {std::string(address.substr(0, colon)), std::stoi(std::string(address.substr(colon + 1)))};
+  if (colon == std::string_view::npos) return Refusal{"development server has no port: " + std::string(address)};
+  const std::string_view port = address.substr(colon + 1);
+  DevelopmentConfig server{std::string(address.substr(0, colon)), 0};
+  const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), server.serverPort);
+  if (error != std::errc() || end != port.data() + port.size())
+    return Refusal{"development server's port is not a number: " + std::string(address)};
+  return server;
 }
 
 }  // namespace
 
-HostConfig makeHostConfig(const AssetTable& assets, std::span<const std::uint8_t> windowIconRgba,
-                          std::string_view serviceOrigin) {
+Outcome<HostConfig> makeHostConfig(const AssetTable& assets, std::span<const std::uint8_t> windowIconRgba,
+                                   std::string_view serviceOrigin) {
   if (!serviceOrigin.starts_with("https://") && !serviceOrigin.starts_with("http://"))
-    throw std::runtime_error("service origin is not an http(s) origin: " + std::string(serviceOrigin));
-  if (windowIconRgba.size() != kWindowIconSize * kWindowIconSize * 4)
-    throw std::runtime_error("window icon is not 32x32 RGBA");
-  if (!assets.find("/index.html")) throw std::runtime_error("the asset table has no /index.html");
+    return Refusal{"service origin is not an http(s) origin: " + std::string(serviceOrigin)};
+  if (windowIconRgba.size() != kWindowIconSize * kWindowIconSize * 4) return Refusal{"window icon is not 32x32 RGBA"};
+  if (!assets.find("/index.html")) return Refusal{"the asset table has no /index.html"};
+  Outcome<DevelopmentConfig> development = developmentServer(kContentPolicyTemplate.developmentServer);
+  if (!development.ok()) return development.refusal();
 
   HostConfig config;
   config.productName = "Rirozu Control";
@@ -46,7 +52,7 @@ HostConfig makeHostConfig(const AssetTable& assets, std::span<const std::uint8_t
   config.urlScopePatterns = {"mailto:*", "tel:*", "http://*", "https://*"};
 
   config.assetOrigin = std::string(kAssetOrigin);
-  config.development = developmentServer(kContentPolicyTemplate.developmentServer);
+  config.development = std::move(development.value());
   config.productionPolicy = productionPolicy(serviceOrigin);
   config.developmentPolicy =
       developmentPolicy(serviceOrigin, config.development.serverHost, config.development.serverPort);

@@ -7,6 +7,7 @@
 
 #include "core/assets/asset_table.h"
 #include "core/assets/content_policy.h"
+#include "core/outcome.h"
 
 namespace rirozu {
 
@@ -62,9 +63,9 @@ inline constexpr std::string_view kAssetOrigin = "rirozu-app://localhost";
 inline constexpr std::string_view kAssetScheme = "rirozu-app";
 inline constexpr int kWindowIconSize = 32;
 
-// Builds the record from compiled-in values; throws std::runtime_error if the table or the service
-// origin cannot serve (the caller turns that into a fatal start-up error).
-HostConfig makeHostConfig(const AssetTable& assets, std::span<const std::uint8_t> windowIconRgba,
-                          std::string_view serviceOrigin);
+// Builds the record from compiled-in values; refused with the reason when the table, the icon or the service origin
+// cannot serve (the caller turns that into a fatal start-up error).
+Outcome<HostConfig> makeHostConfig(const AssetTable& assets, std::span<const std::uint8_t> windowIconRgba,
+                                   std::string_view serviceOrigin);
 
 }  // namespace rirozu

@@ -1,11 +1,10 @@
 #include "gtk/host.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "core/bridge/application_urls.h"
 #include "core/bridge/event_emission.h"
+#include "core/startup_failure.h"
 #include "gtk/app_menu.h"
 #include "gtk/bridge/bridge_emission.h"
 #include "gtk/bridge/bridge_injection.h"
@@ -96,10 +95,7 @@ void Host::onActivate(GApplication*, gpointer data) {
     return;
   }
   self->createMainWindow();
-  if (!self->view_) {
-    std::fprintf(stderr, "Failed to setup app: the main window could not be created\n");
-    std::exit(EXIT_FAILURE);
-  }
+  if (!self->view_) failStartup("Failed to setup app: the main window could not be created");
   markFirstLoad(self->view_);
 }
 

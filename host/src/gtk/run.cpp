@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,12 +28,12 @@ HostConfig buildConfig(const AssetTable& assets, TestFault fault) {
   HostConfig config;
   const int threadError = runOnStartupThread(
       [&] {
-        try {
-          if (fault == TestFault::HostConfig) throw std::runtime_error("injected fault");
-          config = makeHostConfig(assets, embeddedWindowIcon(), RIROZU_SERVICE_ORIGIN);
-        } catch (const std::exception& error) {
-          failStartup(std::string("error: creating the compiled-in application context failed: ") + error.what());
-        }
+        Outcome<HostConfig> built = fault == TestFault::HostConfig
+                                        ? Refusal{"injected fault"}
+                                        : makeHostConfig(assets, embeddedWindowIcon(), RIROZU_SERVICE_ORIGIN);
+        if (!built.ok())
+          failStartup("error: creating the compiled-in application context failed: " + built.refusal().text);
+        config = std::move(built.value());
       },
       kStartupStackBytes, fault == TestFault::StartupThread ? EAGAIN : 0);
   if (threadError)
