@@ -4,7 +4,7 @@ LOCAL_ORIGIN := http://127.0.0.1:$(SERVICE_PORT)
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: deps build test lint format run release package package-test demo-headless bench fuzz soak clean
+.PHONY: deps build test lint format run release package repo package-test demo-headless bench fuzz soak clean
 
 deps:
 	@scripts/install-deps
@@ -41,6 +41,12 @@ release: deps
 package:
 	@scripts/install-deps --packaging
 	@JOBS=$(JOBS) scripts/build-package build-release
+
+# A signed apt repository of that package in build-release/apt/ (added to the packages already there): InRelease,
+# Release.gpg, the Packages index, the key as rirozu-archive-keyring.gpg and the source as rirozu.sources.
+# RIROZU_SIGNING_KEY: a key id or secret key file (unset: a throw-away key); RIROZU_APT_URL: where it is published.
+repo: package
+	@scripts/build-repo build-release/apt build-release/rirozu-control_*_amd64.deb
 
 # Installs the package on this machine, checks the scheme handler, the window and the delivery of a
 # second launch's URL, then purges it. Changes the system (root), so it is not part of `make test`.
