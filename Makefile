@@ -48,10 +48,12 @@ package:
 repo: package
 	@scripts/build-repo build-release/apt build-release/rirozu-control_*_amd64.deb
 
-# Installs the package on this machine, checks the scheme handler, the window and the delivery of a
-# second launch's URL, then purges it. Changes the system (root), so it is not part of `make test`.
+# Installs the package on this machine from a signed file: repository with apt, checks the scheme handler, the
+# window and the delivery of a second launch's URL; builds the next version (suffix +1) into the repository and
+# upgrades the running app to it; checks the hand-off, the restart with the state kept, then purges everything.
+# Changes the system (root), so it is not part of `make test`.
 package-test: package
-	@scripts/package-test build-release/rirozu-control_*_amd64.deb
+	@JOBS=$(JOBS) scripts/package-test build-release
 
 # Each host fuzz target for FUZZ_SECONDS (clang, ASan + UBSan, own build folder build-fuzz/).
 FUZZ_SECONDS ?= 60
