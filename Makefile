@@ -4,7 +4,7 @@ LOCAL_ORIGIN := http://127.0.0.1:$(SERVICE_PORT)
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: deps build test lint format run release package package-test demo-headless bench fuzz soak clean
+.PHONY: deps build test lint format run release package repo package-test demo-headless bench fuzz soak clean
 
 deps:
 	@scripts/install-deps
@@ -42,10 +42,18 @@ package:
 	@scripts/install-deps --packaging
 	@JOBS=$(JOBS) scripts/build-package build-release
 
-# Installs the package on this machine, checks the scheme handler, the window and the delivery of a
-# second launch's URL, then purges it. Changes the system (root), so it is not part of `make test`.
+# A signed apt repository of that package in build-release/apt/ (added to the packages already there): InRelease,
+# Release.gpg, the Packages index, the key as rirozu-archive-keyring.gpg and the source as rirozu.sources.
+# RIROZU_SIGNING_KEY: a key id or secret key file (unset: a throw-away key); RIROZU_APT_URL: where it is published.
+repo: package
+	@scripts/build-repo build-release/apt build-release/rirozu-control_*_amd64.deb
+
+# Installs the package on this machine from a signed file: repository with apt, checks the scheme handler, the
+# window and the delivery of a second launch's URL; builds the next version (suffix +1) into the repository and
+# upgrades the running app to it; checks the hand-off, the restart with the state kept, then purges everything.
+# Changes the system (root), so it is not part of `make test`.
 package-test: package
-	@scripts/package-test build-release/rirozu-control_*_amd64.deb
+	@JOBS=$(JOBS) scripts/package-test build-release
 
 # Each host fuzz target for FUZZ_SECONDS (clang, ASan + UBSan, own build folder build-fuzz/).
 FUZZ_SECONDS ?= 60

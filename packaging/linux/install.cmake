@@ -37,7 +37,7 @@ foreach(icon IN ITEMS "32x32.png;32x32" "32x32@2x.png;32x32@2" "128x128.png;128x
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps
           RENAME ${RIROZU_APPLICATION_ID}.png COMPONENT desktop)
 endforeach()
-# The version in the metadata, the manual page and the changelog is project()'s.
+# The version in the metadata, the manual page and the changelog is the program's (project()'s and its suffix).
 set(RIROZU_CONFIGURED_DIR ${CMAKE_BINARY_DIR}/packaging)
 foreach(name IN ITEMS ${RIROZU_APPLICATION_ID}.metainfo.xml rirozu-control.1 changelog)
   configure_file(${RIROZU_LINUX_PACKAGING}/${name}.in ${RIROZU_CONFIGURED_DIR}/${name} @ONLY)

@@ -2,7 +2,7 @@
 # folder against the real service; scripts/build-package runs cpack and the validators.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rirozu-control)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${RIROZU_VERSION})
 set(CPACK_PACKAGE_VENDOR Rirozu)
 set(RIROZU_PACKAGE_MAINTAINER "Rirozu <support@rirozu.com>" CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${RIROZU_PACKAGE_MAINTAINER})
