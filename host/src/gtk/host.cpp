@@ -18,6 +18,7 @@
 #include "gtk/navigation_guard.h"
 #include "gtk/page_origin.h"
 #include "gtk/pinned_defaults.h"
+#include "gtk/quit_on_signals.h"
 #include "gtk/scheme_handler.h"
 #include "gtk/test_hooks.h"
 #include "gtk/url_opener.h"
@@ -77,6 +78,7 @@ void Host::onStartup(GApplication* app, gpointer data) {
   followDesktopAppearance(g_application_get_dbus_connection(app));
   markPhase("gtk-ready");
   auto* self = static_cast<Host*>(data);
+  quitOnTerminationSignals(self->app_.get());
   initWindowLanguage();
   self->context_ = makePersistentSandboxedContext(self->config_.identifier);
   registerAssetScheme(self->context_.get(), *self);
