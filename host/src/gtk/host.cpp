@@ -16,6 +16,7 @@
 #include "gtk/launch_context.h"
 #include "gtk/main_window.h"
 #include "gtk/navigation_guard.h"
+#include "gtk/open_request_limit.h"
 #include "gtk/page_origin.h"
 #include "gtk/pinned_defaults.h"
 #include "gtk/quit_on_signals.h"
@@ -75,6 +76,7 @@ WebKitWebView* Host::showMainWindow() {
 // Only the primary instance starts up; a second launch just forwards its URLs over D-Bus, so the web engine
 // is touched here and not before registration.
 void Host::onStartup(GApplication* app, gpointer data) {
+  refuseOversizedOpenRequests(g_application_get_dbus_connection(app));
   followDesktopAppearance(g_application_get_dbus_connection(app));
   markPhase("gtk-ready");
   auto* self = static_cast<Host*>(data);
