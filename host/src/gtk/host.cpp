@@ -23,6 +23,7 @@
 #include "gtk/scheme_handler.h"
 #include "gtk/test_hooks.h"
 #include "gtk/url_opener.h"
+#include "gtk/version_option.h"
 #include "gtk/web_context.h"
 #include "gtk/window_language.h"
 
@@ -45,6 +46,7 @@ Host::Host(HostConfig config, bool automation)
       app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)),
       notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }) {
   registerShellResources();
+  answerVersionOption(G_APPLICATION(app_.get()));
   g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
   g_signal_connect(app_.get(), "startup", G_CALLBACK(onStartup), this);
   g_signal_connect(app_.get(), "activate", G_CALLBACK(onActivate), this);
