@@ -68,7 +68,8 @@ function installChromium(
         : "unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION",
       `export PATH='${shims}':"$PATH"`,
       `echo $$ >'${pid}'`,
-      // Not headless: a headless Chromium hands no URL of another scheme to the desktop.
+      // Not headless: a headless Chromium hands no URL of another scheme to the desktop. A headed one hands it to
+      // xdg-open only when the desktop has a handler for the scheme, and without asking only for the allowed origin.
       `exec /usr/bin/chromium --no-sandbox --disable-gpu --disable-background-networking --disable-component-update \\`,
       `  --disable-sync --no-first-run --no-default-browser-check --password-store=basic \\`,
       `  --user-data-dir='${profile}' --remote-debugging-port=${port} "$@"`,
@@ -92,8 +93,8 @@ function installChromium(
 }
 
 test.each([
-  { desktop: "GNOME", way: "gio open", traced: /^\+ gio open rirozu:\/\/auth\/callback\?/m },
-  { desktop: undefined, way: "xdg-open's generic mode", traced: /^\+ open_generic rirozu:\/\/auth\/callback\?/m },
+  { desktop: "GNOME", way: "gio open", traced: /^\+ gio open '?rirozu:\/\/auth\/callback\?/m },
+  { desktop: undefined, way: "xdg-open's generic mode", traced: /^\+ open_generic '?rirozu:\/\/auth\/callback\?/m },
 ])("a sign-in through Chromium comes back to the app through $way", async ({ desktop, way, traced }) => {
   const port = await freePort();
   const home = PrivateDesktop.create({ schemeHandler: process.env.RIROZU_HOST });
