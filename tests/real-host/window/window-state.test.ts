@@ -9,6 +9,7 @@ import {
   PrivateDesktop,
   pressKeys,
   rootSize,
+  startAutomatedHost,
   startHost,
   tool,
   waitFor,
@@ -157,6 +158,23 @@ test.each(["SIGTERM", "SIGINT", "SIGHUP"] as const)(
     app = undefined;
   },
 );
+
+test("the window's language is written a second after the page switches it, while the app runs", async () => {
+  rmSync(stateFile, { force: true });
+  const host = await startAutomatedHost({ desktop });
+  try {
+    await host.driver.waitFor("document.querySelector('.language-switcher button:last-child')", 60_000, "the page");
+    await host.driver.click(".language-switcher button:last-child");
+    await waitFor(
+      "language=en on disk",
+      () => existsSync(stateFile) && /^language=en$/m.test(readFileSync(stateFile, "utf8")),
+    );
+    await host.driver.click(".language-switcher button:first-child");
+    await waitFor("language=de on disk", () => /^language=de$/m.test(readFileSync(stateFile, "utf8")));
+  } finally {
+    await host.stop();
+  }
+});
 
 test("a window left maximised comes back maximised and keeps the user's own size", async () => {
   writeState("[window]\nwidth=1000\nheight=700\nmaximised=true\nfullscreen=false\n");
