@@ -1,13 +1,15 @@
 // The window comes back as the user left it: its size after a restart, within the screen; a state file that is
 // broken or not ours gives the default window and one warning, never a failed start.
 import { afterAll, afterEach, expect, test } from "vitest";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync, truncateSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import {
   MAIN_WINDOW_TITLE,
   PrivateDesktop,
   pressKeys,
   rootSize,
+  startAutomatedHost,
   startHost,
   tool,
   waitFor,
@@ -40,6 +42,14 @@ async function open(): Promise<{ window: string; viewport: [number, number] }> {
   const window = await waitForWindow(MAIN_WINDOW_TITLE, app.pid);
   const result = await waitFor("the page's size", () => app!.group.stdout.match(/^eval-result (.*)$/m)?.[1], 60_000);
   return { window, viewport: JSON.parse(JSON.parse(result) as string) as [number, number] };
+}
+
+/** The size in the state file, if it holds one. */
+function savedSize(): { width: number; height: number } | undefined {
+  const saved = readFileSync(stateFile, "utf8");
+  const width = saved.match(/^width=(\d+)$/m)?.[1];
+  const height = saved.match(/^height=(\d+)$/m)?.[1];
+  return width && height ? { width: Number(width), height: Number(height) } : undefined;
 }
 
 async function close(window: string): Promise<void> {
@@ -92,6 +102,78 @@ test.each([
   expect(warnings).toHaveLength(1);
   expect(warnings[0]).toContain(stateFile);
   await close(window);
+});
+
+test.each([
+  // A blocking open of a FIFO with no writer would never return: the app would have no window.
+  { what: "a FIFO", prepare: () => execFileSync("mkfifo", [stateFile]) },
+  // Read whole, such a file would cost seconds and hundreds of MiB at every start.
+  { what: "a 200 MB file", prepare: () => (writeState(""), truncateSync(stateFile, 200 * 1024 * 1024)) },
+  { what: "a folder", prepare: () => mkdirSync(stateFile, { recursive: true }) },
+  {
+    what: "a link to a file of good state",
+    prepare: () => {
+      const elsewhere = join(desktop.root, "elsewhere.ini");
+      writeFileSync(elsewhere, "[window]\nwidth=1000\nheight=700\nmaximised=false\nfullscreen=false\n");
+      symlinkSync(elsewhere, stateFile);
+    },
+  },
+])("$what in place of the state file gives the default window and one warning", async ({ prepare }) => {
+  rmSync(stateFile, { recursive: true, force: true });
+  mkdirSync(dirname(stateFile), { recursive: true });
+  prepare();
+  try {
+    const { window, viewport } = await open();
+    expect(viewport).toEqual([1320, 840]);
+    const warnings = app!.group.stderr.split("\n").filter((line) => line.startsWith("warning: "));
+    expect(warnings).toHaveLength(1);
+    expect(warnings[0]).toContain(stateFile);
+    await close(window);
+  } finally {
+    rmSync(stateFile, { recursive: true, force: true });
+  }
+});
+
+test.each(["SIGTERM", "SIGINT", "SIGHUP"] as const)(
+  "the state is written a second after a change, and %s ends the app cleanly with the latest state kept",
+  async (signal) => {
+    rmSync(stateFile, { force: true });
+    const { window } = await open();
+    tool("xdotool", ["windowsize", "--sync", window, "1000", "700"]);
+    // Written while the app runs: a logout or a crash from here on loses nothing. The file holds the page's size
+    // (the window's less its header bar and frame).
+    const first = await waitFor("the new size on disk", () => {
+      const size = existsSync(stateFile) ? savedSize() : undefined;
+      return size && size.width <= 1000 ? size : undefined;
+    });
+    expect(first.width).toBeGreaterThan(900);
+    // A change just before the end is not yet on disk; the end writes it.
+    tool("xdotool", ["windowsize", "--sync", window, "900", "720"]);
+    await waitFor("the new size", () => windowGeometry(window).width === 900);
+    await new Promise((done) => setTimeout(done, 200));
+    process.kill(app!.pid, signal);
+    expect(await app!.group.exitWithin(20_000)).toEqual({ code: 0, signal: null });
+    expect(savedSize()).toEqual({ width: first.width - 100, height: first.height + 20 });
+    await app!.stop();
+    app = undefined;
+  },
+);
+
+test("the window's language is written a second after the page switches it, while the app runs", async () => {
+  rmSync(stateFile, { force: true });
+  const host = await startAutomatedHost({ desktop });
+  try {
+    await host.driver.waitFor("document.querySelector('.language-switcher button:last-child')", 60_000, "the page");
+    await host.driver.click(".language-switcher button:last-child");
+    await waitFor(
+      "language=en on disk",
+      () => existsSync(stateFile) && /^language=en$/m.test(readFileSync(stateFile, "utf8")),
+    );
+    await host.driver.click(".language-switcher button:first-child");
+    await waitFor("language=de on disk", () => /^language=de$/m.test(readFileSync(stateFile, "utf8")));
+  } finally {
+    await host.stop();
+  }
 });
 
 test("a window left maximised comes back maximised and keeps the user's own size", async () => {
