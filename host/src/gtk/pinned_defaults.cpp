@@ -46,6 +46,10 @@ void pinWebViewDefaults(WebKitWebView* view) {
                "javascript-can-open-windows-automatically", FALSE, "allow-file-access-from-file-urls", FALSE,
                "allow-universal-access-from-file-urls", FALSE, "allow-top-navigation-to-data-urls", FALSE,
                "enable-fullscreen", FALSE, nullptr);
+  // Engine features the page never uses stay off: each is attack surface, and WebGL and media keep their own
+  // memory and threads in the web process.
+  g_object_set(webkit_web_view_get_settings(view), "enable-webgl", FALSE, "enable-webaudio", FALSE,
+               "enable-media-stream", FALSE, "enable-mediasource", FALSE, nullptr);
   g_signal_connect(view, "print", G_CALLBACK(refusePrinting), nullptr);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(refusePermission), nullptr);
