@@ -45,7 +45,7 @@ Host::Host(HostConfig config, bool automation)
       app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)),
       notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }) {
   registerShellResources();
-  answerVersionOption(G_APPLICATION(app_.get()));
+  answerVersionOption(G_APPLICATION(app_.get()), config_.version);
   g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
   g_signal_connect(app_.get(), "startup", G_CALLBACK(onStartup), this);
   g_signal_connect(app_.get(), "activate", G_CALLBACK(onActivate), this);
