@@ -18,15 +18,46 @@ export const ROWS_PER_GROUP = 100;
 const whenIdle: (work: () => void) => void =
   typeof requestIdleCallback === "function" ? (work) => requestIdleCallback(work) : (work) => setTimeout(work, 0);
 
-function DiffRow({ entry, empty, locale }: { entry: DiffEntry; empty: string; locale: Locale }) {
+/**
+ * Each change is a stop of its own: screen readers that cannot step through the cells reach the
+ * field's cell with Tab, named by the field and described by the current and the proposed value.
+ */
+interface RowTexts {
+  field: string;
+  before: string;
+  after: string;
+  /** Names of the value cells: the column's name, then the value. */
+  beforeName: string;
+  afterName: string;
+}
+
+function rowTexts(entry: DiffEntry, empty: string, locale: Locale): RowTexts {
+  const before = entry.before ? entry.before : empty;
+  const after = entry.after ? entry.after : empty;
+  return {
+    field: fieldLabel(locale, entry.field),
+    before,
+    after,
+    beforeName: `${translate(locale, "current")}: ${before}`,
+    afterName: `${translate(locale, "proposed")}: ${after}`,
+  };
+}
+
+const cellIds = (index: number) => [`diff-${index}-before`, `diff-${index}-after`] as const;
+
+function DiffRow({ entry, index, empty, locale }: { entry: DiffEntry; index: number; empty: string; locale: Locale }) {
+  const texts = rowTexts(entry, empty, locale);
+  const [beforeId, afterId] = cellIds(index);
   return (
     <div class="diff-row" role="row">
-      <strong role="cell">{fieldLabel(locale, entry.field)}</strong>
-      <span class="before" role="cell">
-        {entry.before ? entry.before : empty}
+      <strong role="cell" tabIndex={0} aria-label={texts.field} aria-describedby={`${beforeId} ${afterId}`}>
+        {texts.field}
+      </strong>
+      <span class="before" role="cell" id={beforeId} aria-label={texts.beforeName}>
+        {texts.before}
       </span>
-      <span class="after" role="cell">
-        {entry.after ? entry.after : empty}
+      <span class="after" role="cell" id={afterId} aria-label={texts.afterName}>
+        {texts.after}
       </span>
     </div>
   );
@@ -46,7 +77,9 @@ function emptyRow(): HTMLElement {
     rowPrototype = document.createElement("div");
     rowPrototype.className = "diff-row";
     rowPrototype.setAttribute("role", "row");
-    rowPrototype.append(cell("strong", null), cell("span", "before"), cell("span", "after"));
+    const name = cell("strong", null);
+    name.tabIndex = 0;
+    rowPrototype.append(name, cell("span", "before"), cell("span", "after"));
   }
   return rowPrototype.cloneNode(true) as HTMLElement;
 }
@@ -59,15 +92,23 @@ function emptyRow(): HTMLElement {
 function fillGroups(groups: readonly HTMLElement[], entries: readonly DiffEntry[], empty: string, locale: Locale) {
   groups.forEach((group, g) => {
     const start = LEADING_ROWS + g * ROWS_PER_GROUP;
-    const rows = entries.slice(start, start + ROWS_PER_GROUP).map((entry) => {
+    const rows = entries.slice(start, start + ROWS_PER_GROUP).map((entry, offset) => {
       const row = emptyRow();
       // Sibling steps: destructuring the live `children` list costs more over a thousand rows.
       const name = row.firstChild as HTMLElement;
       const before = name.nextSibling as HTMLElement;
       const after = before.nextSibling as HTMLElement;
-      name.textContent = fieldLabel(locale, entry.field);
-      before.textContent = entry.before ? entry.before : empty;
-      after.textContent = entry.after ? entry.after : empty;
+      const texts = rowTexts(entry, empty, locale);
+      const [beforeId, afterId] = cellIds(start + offset);
+      name.textContent = texts.field;
+      name.setAttribute("aria-label", texts.field);
+      name.setAttribute("aria-describedby", `${beforeId} ${afterId}`);
+      before.textContent = texts.before;
+      before.id = beforeId;
+      before.setAttribute("aria-label", texts.beforeName);
+      after.textContent = texts.after;
+      after.id = afterId;
+      after.setAttribute("aria-label", texts.afterName);
       return row;
     });
     group.replaceChildren(...rows);
@@ -116,13 +157,20 @@ export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableP
   return (
     <div ref={table} class="diff-table" role="table" aria-label={translate(locale, "proposedChanges")}>
       <div class="diff-row diff-header" role="row">
-        <span role="columnheader">{translate(locale, "field")}</span>
-        <span role="columnheader">{translate(locale, "current")}</span>
-        <span role="columnheader">{translate(locale, "proposed")}</span>
+        {/* Shown in capitals; named by the written text. */}
+        <span role="columnheader" aria-label={translate(locale, "field")}>
+          {translate(locale, "field")}
+        </span>
+        <span role="columnheader" aria-label={translate(locale, "current")}>
+          {translate(locale, "current")}
+        </span>
+        <span role="columnheader" aria-label={translate(locale, "proposed")}>
+          {translate(locale, "proposed")}
+        </span>
       </div>
       {entries.length === 0 ? <div class="diff-empty">{translate(locale, "noDifferences")}</div> : null}
       {entries.slice(0, LEADING_ROWS).map((entry, index) => (
-        <DiffRow key={index} entry={entry} empty={empty} locale={locale} />
+        <DiffRow key={index} entry={entry} index={index} empty={empty} locale={locale} />
       ))}
       {Array.from({ length: groupCount }, (_, g) => (
         <div key={`group-${g}`} class="diff-rows" role="rowgroup" />
