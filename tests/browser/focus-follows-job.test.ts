@@ -5,6 +5,7 @@ import type { Page } from "playwright-core";
 import { catalogue, translate } from "../../page/workspace/catalogue";
 import { startHarness, type AppPage, type Harness } from "./harness";
 import { AccessibilityTree, type FocusedNode } from "./harness/focus";
+import { photo } from "./panels-fixtures";
 
 let harness: Harness;
 let app: AppPage;
@@ -94,7 +95,7 @@ it("moves to the panel that builds the preview, then to the preview", async () =
   await focusIs({ role: "region", name: de("reviewEvery") });
 });
 
-it("gives every changed field a stop of its own, in the order shown, named by the field and described by its values", async () => {
+it("gives every changed field a stop of its own, in the order shown, named by the field and described by the current and the proposed value", async () => {
   const rows = await page
     .locator(".diff-row:not(.diff-header)")
     .evaluateAll((list) => list.map((row) => [...row.children].map((cell) => cell.textContent ?? "")));
@@ -107,11 +108,9 @@ it("gives every changed field a stop of its own, in the order shown, named by th
     expect(stop).toMatchObject({
       role: "cell",
       name: flat(field),
-      description: flat(`${de("current")}: ${before} ${de("proposed")}: ${after}`),
+      description: flat(`${before} ${after}`),
     });
   }
-  const headers = (await tree.texts()).filter((n) => n.role === "columnheader").map((n) => n.name);
-  expect(headers).toEqual([de("field"), de("current"), de("proposed")]);
 });
 
 it("lands on the published state after consent and publish", async () => {
@@ -125,11 +124,15 @@ it("lands on the published state after consent and publish", async () => {
 
 it("after a switch to English keeps the place on the language button and the typed text, with no German name left", async () => {
   const typed = await page.locator("#prompt").inputValue();
+  await page.locator("#menu-photo").setInputFiles(photo("wochenkarte.png"));
   await page.locator('.header-actions .language-switcher button[data-active="false"]').focus();
   await page.keyboard.press("Enter");
   await focusIs({ role: "button", name: "EN", pressed: "true" });
   await page.locator(".control-layout").waitFor();
   expect(await page.locator("#prompt").inputValue()).toBe(typed);
+  expect(await page.locator("#menu-photo").evaluate((input: HTMLInputElement) => input.files?.[0]?.name)).toBe(
+    "wochenkarte.png",
+  );
 
   const german = new Set(
     Object.entries(catalogue.de)

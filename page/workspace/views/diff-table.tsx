@@ -26,20 +26,13 @@ interface RowTexts {
   field: string;
   before: string;
   after: string;
-  /** Names of the value cells: the column's name, then the value. */
-  beforeName: string;
-  afterName: string;
 }
 
 function rowTexts(entry: DiffEntry, empty: string, locale: Locale): RowTexts {
-  const before = entry.before ? entry.before : empty;
-  const after = entry.after ? entry.after : empty;
   return {
     field: fieldLabel(locale, entry.field),
-    before,
-    after,
-    beforeName: `${translate(locale, "current")}: ${before}`,
-    afterName: `${translate(locale, "proposed")}: ${after}`,
+    before: entry.before ? entry.before : empty,
+    after: entry.after ? entry.after : empty,
   };
 }
 
@@ -53,10 +46,10 @@ function DiffRow({ entry, index, empty, locale }: { entry: DiffEntry; index: num
       <strong role="cell" tabIndex={0} aria-label={texts.field} aria-describedby={`${beforeId} ${afterId}`}>
         {texts.field}
       </strong>
-      <span class="before" role="cell" id={beforeId} aria-label={texts.beforeName}>
+      <span class="before" role="cell" id={beforeId}>
         {texts.before}
       </span>
-      <span class="after" role="cell" id={afterId} aria-label={texts.afterName}>
+      <span class="after" role="cell" id={afterId}>
         {texts.after}
       </span>
     </div>
@@ -105,10 +98,8 @@ function fillGroups(groups: readonly HTMLElement[], entries: readonly DiffEntry[
       name.setAttribute("aria-describedby", `${beforeId} ${afterId}`);
       before.textContent = texts.before;
       before.id = beforeId;
-      before.setAttribute("aria-label", texts.beforeName);
       after.textContent = texts.after;
       after.id = afterId;
-      after.setAttribute("aria-label", texts.afterName);
       return row;
     });
     group.replaceChildren(...rows);
@@ -157,16 +148,9 @@ export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableP
   return (
     <div ref={table} class="diff-table" role="table" aria-label={translate(locale, "proposedChanges")}>
       <div class="diff-row diff-header" role="row">
-        {/* Shown in capitals; named by the written text. */}
-        <span role="columnheader" aria-label={translate(locale, "field")}>
-          {translate(locale, "field")}
-        </span>
-        <span role="columnheader" aria-label={translate(locale, "current")}>
-          {translate(locale, "current")}
-        </span>
-        <span role="columnheader" aria-label={translate(locale, "proposed")}>
-          {translate(locale, "proposed")}
-        </span>
+        <span role="columnheader">{translate(locale, "field")}</span>
+        <span role="columnheader">{translate(locale, "current")}</span>
+        <span role="columnheader">{translate(locale, "proposed")}</span>
       </div>
       {entries.length === 0 ? <div class="diff-empty">{translate(locale, "noDifferences")}</div> : null}
       {entries.slice(0, LEADING_ROWS).map((entry, index) => (

@@ -41,6 +41,13 @@ export function PromptPanel(props: PromptPanelProps) {
     if (menuPhoto != null) props.onMenuPhoto(null);
     props.onPermissionKey(event.currentTarget.value);
   };
+  // A field built anew while a photo is held (after a language switch) shows that photo again.
+  const showHeldPhoto = (input: HTMLInputElement | null) => {
+    if (input === null || menuPhoto == null || (input.files?.length ?? 0) > 0) return;
+    const chosen = new DataTransfer();
+    chosen.items.add(menuPhoto);
+    input.files = chosen.files;
+  };
   const choosePhoto = (event: JSX.TargetedEvent<HTMLInputElement>) => {
     const files = event.currentTarget.files;
     props.onMenuPhoto(files && files.length > 0 ? files[0] : null);
@@ -118,6 +125,7 @@ export function PromptPanel(props: PromptPanelProps) {
             disabled={locked}
             // Clears the field when the controller drops the photo; left alone while one is held.
             value={menuPhoto == null ? "" : undefined}
+            ref={showHeldPhoto}
             onChange={choosePhoto}
           />
         </>
