@@ -13,6 +13,7 @@ import { DesktopAuthError } from "../service/sign-in";
 import { translate } from "./catalogue";
 import { defaultDeps, type ControllerDeps } from "./controller-deps";
 import { workspaceEffects } from "./controller-effects";
+import { AnswerLine, type Ticket } from "./answer-line";
 import { DraftPolling, POLL_INTERVAL_MS, type PollOutcome } from "./draft-polling";
 import {
   derive,
@@ -52,7 +53,7 @@ type BusyKind = "creating" | "publishing" | "connecting";
 /** A request that holds a busy flag: only the project and session it was sent for show it. */
 interface BusyRun {
   kind: BusyKind;
-  session: number;
+  session: Ticket;
   projectId: Identifier;
 }
 
@@ -77,11 +78,11 @@ function sessionUser(session: SignInResult | null): string | null {
 /** Identifies what an answer was asked for; an answer whose context has gone is dropped. */
 interface AnswerContext {
   /** The session the request was sent in. */
-  session: number;
-  /** The project visit (bumped by every per-project reset). */
-  project: number;
-  /** The draft on show (bumped whenever the draft is dropped or a new one is requested). */
-  draft: number;
+  session: Ticket;
+  /** The project visit (moved on by every per-project reset). */
+  project: Ticket;
+  /** The draft on show (moved on whenever the draft is dropped or a new one is requested). */
+  draft: Ticket;
 }
 
 /**
@@ -96,13 +97,12 @@ export class WorkspaceController {
   private listenerLocale: Locale;
   private disposed = false;
 
-  private sessionEpoch = 0;
-  private projectEpoch = 0;
-  private draftEpoch = 0;
-  private loadSeq = 0;
-  /** Reads of the draft are numbered as sent; an answer older than the one on show is dropped. */
-  private draftReadSeq = 0;
-  private shownDraftReadSeq = 0;
+  private readonly sessions = new AnswerLine();
+  private readonly projectVisits = new AnswerLine();
+  private readonly drafts = new AnswerLine();
+  private readonly loads = new AnswerLine();
+  /** Reads of the draft on show: an answer sent before the one on show is dropped. */
+  private readonly draftReads = new AnswerLine();
   private readonly polling: DraftPolling;
   /** The error text a failed poll put up; the next good poll takes it down again. */
   private pollErrorText: string | null = null;
@@ -148,8 +148,8 @@ export class WorkspaceController {
         },
         loadProjects: this.loadProjects,
         leaveProject: () => {
-          this.projectEpoch += 1;
-          this.draftEpoch += 1;
+          this.projectVisits.moveOn();
+          this.drafts.moveOn();
         },
         busyFlags: () => this.busyFlags(),
         startPolling: (draftId) => {
@@ -191,13 +191,14 @@ export class WorkspaceController {
 
   readonly loadProjects = async (): Promise<void> => {
     const locale = this.state.locale;
-    const session = this.sessionEpoch;
-    const seq = ++this.loadSeq;
+    const session = this.sessions.ticket();
+    this.loads.moveOn();
+    const load = this.loads.ticket();
     this.update({ projectsState: "loading", errorText: null });
     try {
       const projects = await this.deps.client.listProjects();
       // Only the newest load of the live session may replace the list.
-      if (session !== this.sessionEpoch || seq !== this.loadSeq) return;
+      if (!this.sessions.holds(session) || !this.loads.holds(load)) return;
       const work = this.keptWork;
       this.keptWork = null;
       const listed = (id: Identifier | null) => id !== null && projects.some((project) => project.id === id);
@@ -217,7 +218,7 @@ export class WorkspaceController {
         });
       }
     } catch (error) {
-      this.fail(error, locale, session, seq === this.loadSeq, { projectsState: "error" });
+      this.fail(error, locale, session, this.loads.holds(load), { projectsState: "error" });
     }
   };
 
@@ -231,7 +232,7 @@ export class WorkspaceController {
 
     const locale = s.locale;
     const menuType = s.menuType;
-    this.draftEpoch += 1;
+    this.drafts.moveOn();
     const context = this.context();
     const run = this.beginBusy("creating", project.id);
     this.update({ draft: null, previewSlow: false, reviewed: false, errorText: null });
@@ -245,7 +246,7 @@ export class WorkspaceController {
           image: photo,
         });
         // Nothing more is sent on behalf of a session that has ended meanwhile.
-        if (context.session !== this.sessionEpoch) return;
+        if (!this.sessions.holds(context.session)) return;
       }
       const request: DraftRequest = {
         projectId: project.id,
@@ -256,7 +257,7 @@ export class WorkspaceController {
       if (prepared !== undefined && prepared !== null) request.proposedContent = prepared;
       const draft = await this.deps.client.createDraft(request);
       if (this.draftContextHolds(context)) {
-        this.shownDraftReadSeq = ++this.draftReadSeq;
+        this.draftReads.moveOn();
         this.update({ draft });
       }
     } catch (error) {
@@ -273,7 +274,7 @@ export class WorkspaceController {
     if (draft === null || project === null || !s.canPublish || !s.reviewed) return;
     const locale = s.locale;
     const context = this.context();
-    const seq = ++this.draftReadSeq;
+    const read = this.draftReads.ticket();
     const run = this.beginBusy("publishing", project.id);
     this.update({ errorText: null });
     let reload = false;
@@ -288,9 +289,9 @@ export class WorkspaceController {
         published = live;
       }
       // The project list belongs to the session, so it is refreshed even if the user moved on.
-      reload = context.session === this.sessionEpoch;
-      if (this.draftContextHolds(context) && this.state.draft?.id === draft.id && seq > this.shownDraftReadSeq) {
-        this.shownDraftReadSeq = seq;
+      reload = this.sessions.holds(context.session);
+      if (this.draftContextHolds(context) && this.state.draft?.id === draft.id && this.draftReads.holds(read)) {
+        this.draftReads.shown(read);
         this.update({ draft: published });
       }
     } catch (error) {
@@ -333,19 +334,19 @@ export class WorkspaceController {
         if (stored === null) throw error;
         record = stored;
       }
-      if (context.session === this.sessionEpoch) {
+      if (this.sessions.holds(context.session)) {
         // The list held now, not the one at the start: a reload may have replaced it meanwhile.
         patch.projects = this.state.projects.map((entry) =>
           entry.id === projectId ? { ...entry, integrations: { ...entry.integrations, mailerlite: record } } : entry,
         );
-        if (context.project === this.projectEpoch) {
+        if (this.projectVisits.holds(context.project)) {
           patch.apiKey = "";
           patch.integrationMessage = { ok: true, text: translate(locale, "mailerLiteConnected") };
         }
       }
     } catch (error) {
-      if (context.session === this.sessionEpoch) {
-        if (context.project === this.projectEpoch) {
+      if (this.sessions.holds(context.session)) {
+        if (this.projectVisits.holds(context.project)) {
           patch.integrationMessage = { ok: false, text: errorMessage(locale, error) };
         }
         if (isUnauthenticated(error)) {
@@ -377,8 +378,8 @@ export class WorkspaceController {
 
   readonly signOut = (): void => {
     this.deps.clearSession();
-    this.sessionEpoch += 1;
-    this.draftEpoch += 1;
+    this.sessions.moveOn();
+    this.drafts.moveOn();
     // Signing out by choice leaves nothing for the next sign-in.
     this.keptWork = null;
     this.update({
@@ -444,7 +445,7 @@ export class WorkspaceController {
   private readonly onSignInSuccess = (result: SignInResult): void => {
     if (this.disposed) return;
     const replacing = this.state.session !== null;
-    this.sessionEpoch += 1;
+    this.sessions.moveOn();
     // Work kept from an ended session goes only to the same user.
     const user = sessionUser(result);
     if (this.keptWork !== null && (user === null || this.keptWork.user !== user)) this.keptWork = null;
@@ -474,12 +475,12 @@ export class WorkspaceController {
   private async pollDraft(draftId: Identifier): Promise<PollOutcome> {
     const locale = this.state.locale;
     const context = this.context();
-    const seq = ++this.draftReadSeq;
+    const read = this.draftReads.ticket();
     let answer: Draft;
     try {
       answer = await this.deps.client.getDraft(draftId);
     } catch (error) {
-      const current = this.draftContextHolds(context) && seq > this.shownDraftReadSeq;
+      const current = this.draftContextHolds(context) && this.draftReads.holds(read);
       if (current && isTransient(error)) {
         this.pollErrorText = errorMessage(locale, error);
         this.update({ errorText: this.pollErrorText });
@@ -489,10 +490,10 @@ export class WorkspaceController {
       this.fail(error, locale, context.session, current);
       return "failed";
     }
-    if (!this.draftContextHolds(context) || this.state.draft?.id !== draftId || seq < this.shownDraftReadSeq) {
+    if (!this.draftContextHolds(context) || this.state.draft?.id !== draftId || !this.draftReads.holds(read)) {
       return "answered";
     }
-    this.shownDraftReadSeq = seq;
+    this.draftReads.shown(read);
     const patch: Partial<WorkspaceState> = { draft: answer };
     if (this.pollErrorText !== null && this.state.errorText === this.pollErrorText) patch.errorText = null;
     this.pollErrorText = null;
@@ -504,7 +505,7 @@ export class WorkspaceController {
   // ---- busy flags
 
   private beginBusy(kind: BusyKind, projectId: Identifier): BusyRun {
-    const run: BusyRun = { kind, session: this.sessionEpoch, projectId };
+    const run: BusyRun = { kind, session: this.sessions.ticket(), projectId };
     this.busyRuns.add(run);
     this.update(this.busyFlags());
     return run;
@@ -521,7 +522,7 @@ export class WorkspaceController {
     const holds = (kind: BusyKind) =>
       selected !== null &&
       [...this.busyRuns].some(
-        (run) => run.kind === kind && run.session === this.sessionEpoch && run.projectId === selected,
+        (run) => run.kind === kind && this.sessions.holds(run.session) && run.projectId === selected,
       );
     return { creating: holds("creating"), publishing: holds("publishing"), connecting: holds("connecting") };
   }
@@ -534,7 +535,7 @@ export class WorkspaceController {
     if (isUnauthenticated(error)) {
       this.keepWork();
       this.deps.clearSession();
-      this.sessionEpoch += 1;
+      this.sessions.moveOn();
       Object.assign(patch, { session: null, projects: [], selectedProjectId: null });
     }
     this.update(patch);
@@ -564,21 +565,21 @@ export class WorkspaceController {
   private fail(
     error: unknown,
     locale: Locale,
-    session: number,
+    session: Ticket,
     current: boolean,
     extra?: Partial<WorkspaceState>,
   ): void {
-    if (session !== this.sessionEpoch) return;
+    if (!this.sessions.holds(session)) return;
     if (current) this.handleError(error, locale, extra);
     else if (isUnauthenticated(error)) this.handleError(error, locale);
   }
 
   private context(): AnswerContext {
-    return { session: this.sessionEpoch, project: this.projectEpoch, draft: this.draftEpoch };
+    return { session: this.sessions.ticket(), project: this.projectVisits.ticket(), draft: this.drafts.ticket() };
   }
 
   private draftContextHolds(context: AnswerContext): boolean {
-    return context.session === this.sessionEpoch && context.draft === this.draftEpoch;
+    return this.sessions.holds(context.session) && this.drafts.holds(context.draft);
   }
 
   // ---- state changes
