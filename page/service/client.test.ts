@@ -130,7 +130,7 @@ describe("requests as sent", () => {
     expect(request.body).toBe(body);
   });
 
-  it("publishes with exactly {} and then reads the draft", async () => {
+  it("publishes with exactly {}", async () => {
     const created = await client.createDraft({
       projectId: 101,
       moduleId: "website_copy",
@@ -139,9 +139,8 @@ describe("requests as sent", () => {
     });
     await service.setDraft(created.id, { status: "pending_approval" });
     await service.clearRequests();
-    const published = await client.publishDraft(created.id);
-    expect(published.status).toBe("published");
-    const [publish, read] = await service.requests();
+    await client.publishDraft(created.id);
+    const [publish, ...more] = await service.requests();
     expect(publish).toMatchObject({
       method: "POST",
       target: `/api/desktop-control/drafts/${created.id}/publish`,
@@ -149,7 +148,8 @@ describe("requests as sent", () => {
     });
     expect(publish.headers["content-type"]).toBe("application/json");
     expect(publish.headers.authorization).toMatch(/^Bearer ./);
-    expect(read).toMatchObject({ method: "GET", target: `/api/desktop-control/drafts/${created.id}` });
+    expect(more).toEqual([]);
+    expect((await client.getDraft(created.id)).status).toBe("published");
   });
 
   it.each<[string, unknown, string]>([
@@ -404,13 +404,8 @@ describe("answers", () => {
       contentType: "text/plain",
       times: 1,
     });
-    await service.fault({
-      path: "/api/desktop-control/drafts/5",
-      status: 200,
-      body: { draft: { id: 5, status: "published" } },
-    });
-    expect((await client.publishDraft(5)).status).toBe("published");
-    expect((await client.publishDraft(5)).status).toBe("published");
+    await expect(client.publishDraft(5)).resolves.toBeUndefined();
+    await expect(client.publishDraft(5)).resolves.toBeUndefined();
   });
 
   it.each<[string, () => Promise<unknown>, string, unknown, string]>([
@@ -528,7 +523,8 @@ describe("answers", () => {
     expect(draft).toMatchObject({ id: created.id, projectId: 101, status: "ready", error: null });
     expect(draft.diff.length).toBeGreaterThan(0);
     expect(draft.diff.every((row) => row.after === null || typeof row.after === "string")).toBe(true);
-    expect((await client.publishDraft(created.id)).status).toBe("published");
+    await client.publishDraft(created.id);
+    expect((await client.getDraft(created.id)).status).toBe("published");
     // Publishing twice is refused by the service.
     expect((await apiRejection(client.publishDraft(created.id))).status).toBe(409);
   });

@@ -129,6 +129,11 @@ describe("against the local service", () => {
     expect(state().selectedQuota!.remaining).toBe(quotaBefore - 1);
 
     const sent = await service.requests();
+    // The publish is followed at once by a read of the same draft.
+    const draftPath = `/api/desktop-control/drafts/${encodeURIComponent(String(state().draft!.id))}`;
+    const publishAt = sent.findIndex((request) => request.target === `${draftPath}/publish`);
+    expect(sent[publishAt]).toMatchObject({ method: "POST", body: "{}" });
+    expect(sent[publishAt + 1]).toMatchObject({ method: "GET", target: draftPath });
     const created = sent.find(
       (request) => request.method === "POST" && request.target === "/api/desktop-control/drafts",
     );

@@ -706,7 +706,9 @@ describe("publish", () => {
     t.controller.setReviewed(true);
     void t.controller.publish();
     expect(t.state.publishing).toBe(true);
-    t.client.take("publishDraft").resolve(draft(10, "published"));
+    t.client.take("publishDraft").resolve(undefined);
+    await settle();
+    t.client.take("getDraft").resolve(draft(10, "published"));
     await settle();
     expect(t.state.draft?.status).toBe("published");
     expect(t.state.projectsState).toBe("loading");
@@ -750,14 +752,18 @@ describe("publish", () => {
   });
 
   it.each([
-    ["its answer was lost", new ApiError("Network request failed.", 0, "network")],
-    ["it timed out", new ApiError("Request timed out.", 0, "timeout")],
-    ["its re-read failed with a 500", new ApiError("Request failed (500).", 500, "server")],
-  ])("a publish that went live although %s shows as published", async (_, failure) => {
+    ["its answer was lost", "publishDraft", new ApiError("Network request failed.", 0, "network")],
+    ["it timed out", "publishDraft", new ApiError("Request timed out.", 0, "timeout")],
+    ["its re-read failed with a 500", "getDraft", new ApiError("Request failed (500).", 500, "server")],
+  ] as const)("a publish that went live although %s shows as published", async (_, failing, failure) => {
     const t = await withDraft("pending_approval");
     t.controller.setReviewed(true);
     void t.controller.publish();
-    t.client.take("publishDraft").reject(failure);
+    if (failing === "getDraft") {
+      t.client.take("publishDraft").resolve(undefined);
+      await settle();
+    }
+    t.client.take(failing).reject(failure);
     await settle();
     t.client.take("getDraft").resolve(draft(10, "published"));
     await settle();
@@ -890,7 +896,9 @@ describe("late answers", () => {
     t.controller.setReviewed(true);
     void t.controller.publish();
     t.controller.selectProject(2);
-    t.client.take("publishDraft").resolve(draft(10, "published"));
+    t.client.take("publishDraft").resolve(undefined);
+    await settle();
+    t.client.take("getDraft").resolve(draft(10, "published"));
     await settle();
     expect(t.state.draft).toBeNull();
     t.client.take("listProjects").resolve([project(1), project(2)]);

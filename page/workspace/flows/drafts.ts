@@ -105,7 +105,8 @@ export class DraftsFlow {
     try {
       let published: Draft;
       try {
-        published = await this.host.deps.client.publishDraft(draft.id);
+        await this.host.deps.client.publishDraft(draft.id);
+        published = await this.host.deps.client.getDraft(draft.id);
       } catch (error) {
         // The change may be live although its answer, or the read after it, was lost: look before reporting.
         const live = isTransient(error) ? await this.readPublished(draft.id) : null;
