@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startLocalService, type LocalService, type RecordedRequest } from "../../tests/support/local-service";
 import { ApiError } from "./api-error";
-import { REQUEST_TIMEOUT_MS, ServiceClient, serviceClient, uploadTimeoutMs } from "./client";
+import { REQUEST_TIMEOUT_MS, ServiceClient, uploadTimeoutMs } from "./client";
 import { SERVICE_ORIGIN } from "./config";
 
 // The client against the real stand-in over HTTP; faults stand in for answers the demo data never gives.
@@ -48,11 +48,12 @@ describe("construction", () => {
     expect(new ServiceClient(base).baseUrl).toBe(expected);
   });
 
-  it("shares one instance on the build's service origin, with no token", () => {
+  it("is made on the build's service origin, with no token", () => {
     const configured = process.env.RIROZU_SERVICE_ORIGIN ?? "https://rirozu.com";
     expect(SERVICE_ORIGIN).toBe(configured.replace(/\/$/, ""));
-    expect(serviceClient.baseUrl).toBe(SERVICE_ORIGIN);
-    expect(serviceClient.token).toBeNull();
+    const made = new ServiceClient();
+    expect(made.baseUrl).toBe(SERVICE_ORIGIN);
+    expect(made.token).toBeNull();
   });
 });
 

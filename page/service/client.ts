@@ -193,9 +193,6 @@ function timeoutError(cause: unknown): ApiError {
   return new ApiError("Request timed out.", 0, "timeout", cause);
 }
 
-/** The page's shared client, on the build's service origin. */
-export const serviceClient = new ServiceClient();
-
 /**
  * The identifier's text, percent-encoded byte by byte so that it stays one path segment.
  * Same set as encodeURIComponent, but a lone surrogate becomes U+FFFD instead of throwing.

@@ -8,20 +8,17 @@ const client = vi.hoisted(() => ({
   exchangeAuthCode: vi.fn<(code: string, state: string, verifier: string) => Promise<unknown>>(),
   setAccessToken: vi.fn<(token: string | null) => void>(),
 }));
-vi.mock("./client", () => ({ serviceClient: client, AUTH_CALLBACK_URL: "rirozu://auth/callback" }));
 
 const {
   base64UrlEncode,
+  BrowserSignIn,
   buildLoginUrl,
-  clearSession,
   createCodeChallenge,
   createCodeVerifier,
   createState,
   DesktopAuthError,
-  handleCallbackUrl,
-  listenForSignIn,
-  startSignIn,
 } = await import("./sign-in");
+const { clearSession, handleCallbackUrl, listenForSignIn, startSignIn } = new BrowserSignIn(client);
 
 let host: FakeHostBridge;
 

@@ -43,7 +43,7 @@ export class WorkspaceController {
   private readonly busy: BusyRuns;
 
   constructor(deps: Partial<ControllerDeps> = {}) {
-    this.deps = { ...defaultDeps, ...deps };
+    this.deps = { ...defaultDeps(), ...deps };
     let stored: string | null;
     try {
       stored = this.deps.storage()?.getItem(LOCALE_STORAGE_KEY) ?? null;
