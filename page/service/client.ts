@@ -44,8 +44,8 @@ export function uploadTimeoutMs(bytes: number): number {
 }
 
 /**
- * The page's one client of the service API. It keeps no cache and repeats nothing; every call has a
- * time-out. Every failure with an HTTP answer or none is an `ApiError` (a time-out has the code
+ * The page's one client of the service API. It keeps no cache and repeats nothing; each method sends
+ * one request, and every call has a time-out. Every failure with an HTTP answer or none is an `ApiError` (a time-out has the code
  * `timeout`), and a success body it cannot use is a plain `Error`.
  */
 export class ServiceClient {
@@ -133,13 +133,12 @@ export class ServiceClient {
     return unwrapDraft(await this.request(`/api/desktop-control/drafts/${encodePathSegment(draftId)}`));
   }
 
-  async publishDraft(draftId: Identifier): Promise<Draft> {
-    // The answer carries nothing the page needs; the draft is read afresh.
+  /** Publishes the draft; the answer carries nothing the page needs, so whoever publishes reads the draft afresh. */
+  async publishDraft(draftId: Identifier): Promise<void> {
     await this.request(`/api/desktop-control/drafts/${encodePathSegment(draftId)}/publish`, {
       method: "POST",
       body: "{}",
     });
-    return this.getDraft(draftId);
   }
 
   /** One call: JSON is read when the answer says so; any status outside 2xx rejects with `ApiError`. */
@@ -193,9 +192,6 @@ export class ServiceClient {
 function timeoutError(cause: unknown): ApiError {
   return new ApiError("Request timed out.", 0, "timeout", cause);
 }
-
-/** The page's shared client, on the build's service origin. */
-export const serviceClient = new ServiceClient();
 
 /**
  * The identifier's text, percent-encoded byte by byte so that it stays one path segment.

@@ -10,6 +10,9 @@ type Client = typeof import("./client");
 let service: Service;
 let signIn: SignIn;
 let client: Client;
+/** The client and the sign-in of one page, made on the stand-in's origin. */
+let serviceClient: InstanceType<Client["ServiceClient"]>;
+let browser: InstanceType<SignIn["BrowserSignIn"]>;
 let host: FakeHostBridge;
 
 beforeAll(async () => {
@@ -22,6 +25,8 @@ beforeAll(async () => {
   }));
   client = await import("./client");
   signIn = await import("./sign-in");
+  serviceClient = new client.ServiceClient();
+  browser = new signIn.BrowserSignIn(serviceClient);
 }, 30_000);
 
 afterAll(async () => {
@@ -31,7 +36,7 @@ afterAll(async () => {
 
 beforeEach(async () => {
   await service.reset();
-  signIn.clearSession();
+  browser.clearSession();
   host = new FakeHostBridge();
   globalThis.hostBridge = host;
 });
@@ -88,7 +93,7 @@ async function signInInBrowser(loginUrl: string, decision: "approve" | "cancel" 
 function listen() {
   const successes: unknown[] = [];
   const failures: unknown[] = [];
-  const done = signIn.listenForSignIn(
+  const done = browser.listenForSignIn(
     (result) => successes.push(result),
     (error) => failures.push(error),
   );
@@ -105,7 +110,7 @@ describe("sign-in against the local service", () => {
     async (locale) => {
       const { successes, failures, done } = listen();
       await done;
-      await signIn.startSignIn(locale);
+      await browser.startSignIn(locale);
       const [loginUrl] = host.openedUrls();
       expect(loginUrl!.startsWith(`${service.origin}/${locale}/login?desktop=1&`)).toBe(true);
 
@@ -120,9 +125,9 @@ describe("sign-in against the local service", () => {
       const result = successes[0] as { accessToken: string; user: { name: string; email: string } };
       expect(result.accessToken).toEqual(expect.any(String));
       expect(result.user.email).toContain("@");
-      expect(client.serviceClient.token).toBe(result.accessToken);
+      expect(serviceClient.token).toBe(result.accessToken);
       // The token now opens the API.
-      expect(Array.isArray(await client.serviceClient.listProjects())).toBe(true);
+      expect(Array.isArray(await serviceClient.listProjects())).toBe(true);
 
       // The same callback again, as after a reload: nothing is pending any more.
       host.emit("url-opened", [callbackUrl]);
@@ -134,11 +139,11 @@ describe("sign-in against the local service", () => {
   it("fails when the verifier sent to the exchange is tampered with, and the sign-in is spent", async () => {
     const { successes, failures, done } = listen();
     await done;
-    await signIn.startSignIn("en");
+    await browser.startSignIn("en");
     const callbackUrl = await signInInBrowser(host.openedUrls()[0]!);
 
-    const exchange = client.serviceClient.exchangeAuthCode.bind(client.serviceClient);
-    const spy = vi.spyOn(client.serviceClient, "exchangeAuthCode").mockImplementationOnce((code, state, verifier) => {
+    const exchange = serviceClient.exchangeAuthCode.bind(serviceClient);
+    const spy = vi.spyOn(serviceClient, "exchangeAuthCode").mockImplementationOnce((code, state, verifier) => {
       const flipped = (verifier[0] === "A" ? "B" : "A") + verifier.slice(1);
       return exchange(code, state, flipped);
     });
@@ -147,7 +152,7 @@ describe("sign-in against the local service", () => {
     spy.mockRestore();
     expect(successes).toEqual([]);
     expect(failures).toEqual([expect.objectContaining({ name: "ApiError", status: 400, code: "server" })]);
-    expect(client.serviceClient.token).toBeNull();
+    expect(serviceClient.token).toBeNull();
 
     host.emit("url-opened", [callbackUrl]);
     await until(() => failures.length > 1);
@@ -157,7 +162,7 @@ describe("sign-in against the local service", () => {
   it("fails when the challenge the browser carried was not the one of the kept verifier", async () => {
     const { successes, failures, done } = listen();
     await done;
-    await signIn.startSignIn("de");
+    await browser.startSignIn("de");
     const loginUrl = new URL(host.openedUrls()[0]!);
     loginUrl.searchParams.set("codeChallenge", await signIn.createCodeChallenge(signIn.createCodeVerifier()));
     host.emit("url-opened", [await signInInBrowser(loginUrl.href)]);
@@ -169,7 +174,7 @@ describe("sign-in against the local service", () => {
   it("reports a cancelled login as cancelled and keeps the sign-in pending", async () => {
     const { successes, failures, done } = listen();
     await done;
-    await signIn.startSignIn("en");
+    await browser.startSignIn("en");
     const loginUrl = host.openedUrls()[0]!;
     host.emit("url-opened", [await signInInBrowser(loginUrl, "cancel")]);
     await until(() => failures.length > 0);

@@ -10,9 +10,9 @@ const client = vi.hoisted(() => ({
   exchangeAuthCode: vi.fn<(code: string, state: string, verifier: string) => Promise<unknown>>(),
   setAccessToken: vi.fn<(token: string | null) => void>(),
 }));
-vi.mock("./client", () => ({ serviceClient: client, AUTH_CALLBACK_URL: "rirozu://auth/callback" }));
 
-const { base64UrlEncode, clearSession, DesktopAuthError, handleCallbackUrl, startSignIn } = await import("./sign-in");
+const { base64UrlEncode, BrowserSignIn, DesktopAuthError } = await import("./sign-in");
+const { clearSession, handleCallbackUrl, startSignIn } = new BrowserSignIn(client);
 
 let host: FakeHostBridge;
 

@@ -1,8 +1,8 @@
 import type { Locale } from "../locale";
-import { serviceClient, type ServiceClient, type SignInResult } from "../service/client";
+import { ServiceClient, type SignInResult } from "../service/client";
 import { SERVICE_ORIGIN } from "../service/config";
 import { isInsideHost, openExternal, type Unsubscribe } from "../service/host-bridge";
-import { clearSession, isSignInPending, listenForSignIn, startSignIn } from "../service/sign-in";
+import { BrowserSignIn } from "../service/sign-in";
 import type { PollTimers, WakeEvents } from "./draft-polling";
 
 export type WorkspaceClient = Pick<
@@ -51,12 +51,24 @@ function defaultStorage(): LocaleStorage | null {
   }
 }
 
-export const defaultDeps: ControllerDeps = {
-  client: serviceClient,
-  startSignIn,
-  listenForSignIn,
-  clearSession,
-  isSignInPending,
+/**
+ * The real outside world of one controller: its own client on the build's service origin, and the
+ * browser sign-in that holds the pending sign-in and sets that client's token.
+ */
+export function defaultDeps(): ControllerDeps {
+  const client = new ServiceClient();
+  const signIn = new BrowserSignIn(client);
+  return {
+    client,
+    startSignIn: signIn.startSignIn,
+    listenForSignIn: signIn.listenForSignIn,
+    clearSession: signIn.clearSession,
+    isSignInPending: signIn.isSignInPending,
+    ...outsideWorld,
+  };
+}
+
+const outsideWorld = {
   isInsideHost,
   openExternal,
   openWindow: (url, target, features) => {
@@ -75,4 +87,4 @@ export const defaultDeps: ControllerDeps = {
   },
   rootElement: () => globalThis.document?.documentElement ?? null,
   serviceOrigin: SERVICE_ORIGIN,
-};
+} satisfies Partial<ControllerDeps>;

@@ -1,21 +1,17 @@
 import type { Locale } from "../locale";
-import type { SignInResult } from "../service/client";
-import type { Unsubscribe } from "../service/host-bridge";
 import { isDraftPending, permissionKey, type Identifier } from "../service/model";
 import type { ControllerDeps } from "./controller-deps";
 import { LOCALE_STORAGE_KEY, type WorkspaceSnapshot, type WorkspaceState } from "./controller-state";
 import type { Cleanup, StoreEffect } from "./store";
 
-/** What the effects reach in the controller: its actions, its answer bookkeeping and its outside world. */
+/** What the effects reach in the controller: its flows and its outside world. */
 export interface EffectHost {
-  deps: Pick<ControllerDeps, "rootElement" | "storage" | "listenForSignIn">;
+  deps: Pick<ControllerDeps, "rootElement" | "storage">;
   update(patch: Partial<WorkspaceState>): void;
   /** Keeps the language for the sign-in failure handler, which runs outside any action. */
   rememberLocale(locale: Locale): void;
-  onSignInSuccess(result: SignInResult): void;
-  onSignInFailure(error: unknown): void;
-  /** Takes the listener's unsubscribe function (the host calls it at once when already torn down). */
-  keepUnsubscribe(unsubscribe: Unsubscribe): void;
+  /** Installs the sign-in listener, which reports every sign-in outcome from then on. */
+  listenForSignIn(): void;
   loadProjects(): Promise<void>;
   /** Marks the answers still expected for the previous project and its draft as stale. */
   leaveProject(): void;
@@ -44,13 +40,7 @@ export function workspaceEffects(host: EffectHost): readonly StoreEffect<Workspa
     {
       name: "sign-in listener",
       trigger: () => [],
-      run: () => {
-        host.deps.listenForSignIn(host.onSignInSuccess, host.onSignInFailure).then(
-          host.keepUnsubscribe,
-          // Without launch URLs or a subscription no callback can arrive; nothing is shown.
-          () => {},
-        );
-      },
+      run: () => host.listenForSignIn(),
     },
     {
       name: "project loading",

@@ -1,19 +1,7 @@
 import type { Locale } from "../locale";
-import { ApiError } from "../service/api-error";
-import type { DraftRequest, SignInResult } from "../service/client";
-import type { Unsubscribe } from "../service/host-bridge";
-import {
-  permissionKey,
-  primaryAction,
-  type Draft,
-  type Identifier,
-  type MailerLiteIntegration,
-} from "../service/model";
-import { DesktopAuthError } from "../service/sign-in";
-import { translate } from "./catalogue";
+import { permissionKey, type Identifier } from "../service/model";
 import { defaultDeps, type ControllerDeps } from "./controller-deps";
 import { workspaceEffects } from "./controller-effects";
-import { DraftPolling, POLL_INTERVAL_MS, type PollOutcome } from "./draft-polling";
 import {
   derive,
   initialState,
@@ -23,95 +11,39 @@ import {
   type WorkspaceSnapshot,
   type WorkspaceState,
 } from "./controller-state";
-import { errorMessage } from "./labels";
+import { POLL_INTERVAL_MS } from "./draft-polling";
+import { AnswerLine } from "./flows/answer-line";
+import { BusyRuns } from "./flows/busy";
+import { DraftsFlow } from "./flows/drafts";
+import { EmailFlow } from "./flows/email";
+import type { FlowHost } from "./flows/flow-host";
+import { ProjectsFlow } from "./flows/projects";
+import { SessionFlow } from "./flows/session";
 import { Store } from "./store";
 
 export * from "./controller-deps";
 export * from "./controller-state";
+export { PHOTO_ONLY_PROMPT } from "./flows/drafts";
 
 export { POLL_INTERVAL_MS };
-/** Sent as the request text when the user gave only a photo; the service reads it, so it is not translated. */
-export const PHOTO_ONLY_PROMPT = "Prepare the uploaded restaurant menu photo.";
-
-function isUnauthenticated(error: unknown): boolean {
-  return error instanceof ApiError && error.code === "unauthenticated";
-}
 
 /**
- * A failure after which the service may still have done the work, or may answer the next time: no
- * answer, a time-out, a gateway's or the service's 5xx, or an answer the page could not read.
- * A 4xx is the service's considered refusal.
- */
-function isTransient(error: unknown): boolean {
-  if (!(error instanceof ApiError)) return true;
-  return error.status === 0 || error.status >= 500;
-}
-
-type BusyKind = "creating" | "publishing" | "connecting";
-
-/** A request that holds a busy flag: only the project and session it was sent for show it. */
-interface BusyRun {
-  kind: BusyKind;
-  session: number;
-  projectId: Identifier;
-}
-
-/** What a session ended by the service leaves for the same user's next sign-in; page memory only. */
-interface KeptWork {
-  user: string;
-  projectId: Identifier;
-  permissionKey: string;
-  promptText: string;
-  menuPhoto: File | null;
-}
-
-/** Who a session belongs to, or null when the service named nobody (then nothing is handed on). */
-function sessionUser(session: SignInResult | null): string | null {
-  const user = session?.user;
-  const email = typeof user?.email === "string" ? user.email.trim().toLowerCase() : "";
-  if (email !== "") return `email:${email}`;
-  const name = typeof user?.name === "string" ? user.name.trim() : "";
-  return name === "" ? null : `name:${name}`;
-}
-
-/** Identifies what an answer was asked for; an answer whose context has gone is dropped. */
-interface AnswerContext {
-  /** The session the request was sent in. */
-  session: number;
-  /** The project visit (bumped by every per-project reset). */
-  project: number;
-  /** The draft on show (bumped whenever the draft is dropped or a new one is requested). */
-  draft: number;
-}
-
-/**
- * The page's root: the state store with its five effects, and every user action.
- * Views read `getState()` and call the actions, which are bound fields; nothing here throws to them.
+ * The page's root: the state store with its five effects, the flows that change it, and every user
+ * action. Views read `getState()` and call the actions, which are bound fields; nothing here throws to them.
  */
 export class WorkspaceController {
   private readonly deps: ControllerDeps;
   private readonly store: Store<WorkspaceState, WorkspaceSnapshot>;
-
-  /** The language the sign-in failure handler reads: the one current when a failure arrives. */
-  private listenerLocale: Locale;
   private disposed = false;
 
-  private sessionEpoch = 0;
-  private projectEpoch = 0;
-  private draftEpoch = 0;
-  private loadSeq = 0;
-  /** Reads of the draft are numbered as sent; an answer older than the one on show is dropped. */
-  private draftReadSeq = 0;
-  private shownDraftReadSeq = 0;
-  private readonly polling: DraftPolling;
-  /** The error text a failed poll put up; the next good poll takes it down again. */
-  private pollErrorText: string | null = null;
-  private unsubscribeSignIn: Unsubscribe | null = null;
-  private readonly busyRuns = new Set<BusyRun>();
-  private keptWork: KeptWork | null = null;
+  private readonly session: SessionFlow;
+  private readonly projects: ProjectsFlow;
+  private readonly drafts: DraftsFlow;
+  private readonly email: EmailFlow;
+  private readonly busy: BusyRuns;
 
   constructor(deps: Partial<ControllerDeps> = {}) {
-    this.deps = { ...defaultDeps, ...deps };
+    this.deps = { ...defaultDeps(), ...deps };
     let stored: string | null;
     try {
       stored = this.deps.storage()?.getItem(LOCALE_STORAGE_KEY) ?? null;
@@ -119,15 +51,19 @@ export class WorkspaceController {
       stored = null;
     }
     this.store = new Store(initialState(localeFromStored(stored)), derive);
-    this.listenerLocale = this.store.current().locale;
-    this.polling = new DraftPolling({
-      timers: this.deps.timers,
-      events: this.deps.wakeEvents,
-      poll: (draftId) => this.pollDraft(draftId),
-      onSlow: (draftId) => {
-        if (this.state.draft?.id === draftId) this.update({ previewSlow: true });
-      },
-    });
+    const host: FlowHost = {
+      deps: this.deps,
+      state: () => this.store.current(),
+      view: () => this.store.get(),
+      update: (patch) => this.store.update(patch),
+    };
+    // Moved on whenever a session begins or ends: every flow drops what the ended session asked for.
+    const sessions = new AnswerLine();
+    this.busy = new BusyRuns(host, sessions);
+    this.session = new SessionFlow(host, sessions, this.busy);
+    this.projects = new ProjectsFlow(host, sessions, this.session);
+    this.drafts = new DraftsFlow(host, sessions, this.session, this.busy, this.projects.load);
+    this.email = new EmailFlow(host, sessions, this.projects.visits, this.session, this.busy);
   }
 
   /** Runs the start-up effects once: the language is written back and the sign-in listener installed. */
@@ -137,25 +73,15 @@ export class WorkspaceController {
       workspaceEffects({
         deps: this.deps,
         update: (patch) => this.update(patch),
-        rememberLocale: (locale) => {
-          this.listenerLocale = locale;
-        },
-        onSignInSuccess: this.onSignInSuccess,
-        onSignInFailure: this.onSignInFailure,
-        keepUnsubscribe: (unsubscribe) => {
-          if (this.disposed) void unsubscribe().catch(() => {});
-          else this.unsubscribeSignIn = unsubscribe;
-        },
-        loadProjects: this.loadProjects,
+        rememberLocale: (locale) => this.session.rememberLocale(locale),
+        listenForSignIn: () => this.session.listen(),
+        loadProjects: this.projects.load,
         leaveProject: () => {
-          this.projectEpoch += 1;
-          this.draftEpoch += 1;
+          this.projects.leave();
+          this.drafts.leave();
         },
-        busyFlags: () => this.busyFlags(),
-        startPolling: (draftId) => {
-          this.polling.follow(draftId);
-          return () => this.polling.stop();
-        },
+        busyFlags: () => this.busy.flags(),
+        startPolling: (draftId) => this.drafts.follow(draftId),
       }),
     );
   }
@@ -165,9 +91,7 @@ export class WorkspaceController {
     if (this.disposed) return;
     this.disposed = true;
     this.store.dispose();
-    const unsubscribe = this.unsubscribeSignIn;
-    this.unsubscribeSignIn = null;
-    if (unsubscribe !== null) void unsubscribe().catch(() => {});
+    this.session.dispose();
   }
 
   readonly getState = (): WorkspaceSnapshot => this.store.get();
@@ -176,220 +100,19 @@ export class WorkspaceController {
 
   // ---- actions
 
-  readonly signIn = async (): Promise<void> => {
-    const locale = this.state.locale;
-    this.update({ signingIn: true, openingBrowser: true, errorText: null });
-    try {
-      await this.deps.startSignIn(locale);
-      // The browser has the login page now. A tab the user closes never answers, so the button is
-      // free again while the screen goes on waiting; pressing it starts anew and replaces this sign-in.
-      this.update({ openingBrowser: false });
-    } catch {
-      this.update({ signingIn: false, openingBrowser: false, errorText: translate(locale, "authOpenFailed") });
-    }
-  };
+  readonly signIn = (): Promise<void> => this.session.signIn();
 
-  readonly loadProjects = async (): Promise<void> => {
-    const locale = this.state.locale;
-    const session = this.sessionEpoch;
-    const seq = ++this.loadSeq;
-    this.update({ projectsState: "loading", errorText: null });
-    try {
-      const projects = await this.deps.client.listProjects();
-      // Only the newest load of the live session may replace the list.
-      if (session !== this.sessionEpoch || seq !== this.loadSeq) return;
-      const work = this.keptWork;
-      this.keptWork = null;
-      const listed = (id: Identifier | null) => id !== null && projects.some((project) => project.id === id);
-      const kept = this.state.selectedProjectId;
-      const selectedProjectId = listed(kept)
-        ? kept
-        : work !== null && listed(work.projectId)
-          ? work.projectId
-          : (projects[0]?.id ?? null);
-      this.update({ projects, selectedProjectId, projectsState: "ready" });
-      // After the per-project reset: the same user gets back what the ended session had typed.
-      if (work !== null && selectedProjectId === work.projectId) {
-        this.update({
-          selectedPermissionKey: work.permissionKey,
-          promptText: work.promptText,
-          menuPhoto: work.menuPhoto,
-        });
-      }
-    } catch (error) {
-      this.fail(error, locale, session, seq === this.loadSeq, { projectsState: "error" });
-    }
-  };
+  readonly loadProjects = (): Promise<void> => this.projects.load();
 
-  readonly requestPreview = async (): Promise<void> => {
-    const s = this.store.get();
-    const project = s.selectedProject;
-    const permission = s.selectedPermission;
-    if (!s.canCreatePreview || project === null || permission === null) return;
-    const text = s.promptText.trim();
-    const photo = s.menuPhoto;
+  readonly requestPreview = (): Promise<void> => this.drafts.requestPreview();
 
-    const locale = s.locale;
-    const menuType = s.menuType;
-    this.draftEpoch += 1;
-    const context = this.context();
-    const run = this.beginBusy("creating", project.id);
-    this.update({ draft: null, previewSlow: false, reviewed: false, errorText: null });
-    try {
-      let prepared: unknown;
-      if (menuType !== null && photo !== null) {
-        prepared = await this.deps.client.prepareRestaurantMenu({
-          projectId: project.id,
-          menuType,
-          sourceText: text,
-          image: photo,
-        });
-        // Nothing more is sent on behalf of a session that has ended meanwhile.
-        if (context.session !== this.sessionEpoch) return;
-      }
-      const request: DraftRequest = {
-        projectId: project.id,
-        moduleId: permission.moduleId,
-        action: primaryAction(permission),
-        prompt: text === "" ? PHOTO_ONLY_PROMPT : text,
-      };
-      if (prepared !== undefined && prepared !== null) request.proposedContent = prepared;
-      const draft = await this.deps.client.createDraft(request);
-      if (this.draftContextHolds(context)) {
-        this.shownDraftReadSeq = ++this.draftReadSeq;
-        this.update({ draft });
-      }
-    } catch (error) {
-      this.fail(error, locale, context.session, this.draftContextHolds(context));
-    } finally {
-      this.endBusy(run);
-    }
-  };
+  readonly publish = (): Promise<void> => this.drafts.publish();
 
-  readonly publish = async (): Promise<void> => {
-    const s = this.store.get();
-    const draft = s.draft;
-    const project = s.selectedProject;
-    if (draft === null || project === null || !s.canPublish || !s.reviewed) return;
-    const locale = s.locale;
-    const context = this.context();
-    const seq = ++this.draftReadSeq;
-    const run = this.beginBusy("publishing", project.id);
-    this.update({ errorText: null });
-    let reload = false;
-    try {
-      let published: Draft;
-      try {
-        published = await this.deps.client.publishDraft(draft.id);
-      } catch (error) {
-        // The change may be live although its answer, or the read after it, was lost: look before reporting.
-        const live = isTransient(error) ? await this.readPublished(draft.id) : null;
-        if (live === null) throw error;
-        published = live;
-      }
-      // The project list belongs to the session, so it is refreshed even if the user moved on.
-      reload = context.session === this.sessionEpoch;
-      if (this.draftContextHolds(context) && this.state.draft?.id === draft.id && seq > this.shownDraftReadSeq) {
-        this.shownDraftReadSeq = seq;
-        this.update({ draft: published });
-      }
-    } catch (error) {
-      this.fail(error, locale, context.session, this.draftContextHolds(context));
-    }
-    if (reload) await this.loadProjects();
-    this.endBusy(run);
-  };
-
-  /** The draft read afresh when it is published; null when it is not, or cannot be read either. */
-  private async readPublished(draftId: Identifier): Promise<Draft | null> {
-    try {
-      const fresh = await this.deps.client.getDraft(draftId);
-      return fresh.status === "published" ? fresh : null;
-    } catch {
-      return null;
-    }
-  }
-
-  readonly connectEmail = async (): Promise<void> => {
-    const s = this.store.get();
-    const project = s.selectedProject;
-    if (project === null || s.apiKey.trim() === "" || project.integrations?.mailerlite?.locked === true) return;
-
-    const locale = s.locale;
-    const context = this.context();
-    const projectId = project.id;
-    const before = project.integrations?.mailerlite;
-    const run = this.beginBusy("connecting", projectId);
-    this.update({ integrationMessage: null });
-    let patch: Partial<WorkspaceState> = {};
-    try {
-      let record: MailerLiteIntegration;
-      try {
-        // The key goes as typed: trimming could silently change a key that really has spaces.
-        record = await this.deps.client.connectMailerLite(projectId, s.apiKey);
-      } catch (error) {
-        // The key may be stored although the answer was lost: the project's own record says so.
-        const stored = isTransient(error) ? await this.readNewConnection(projectId, before) : null;
-        if (stored === null) throw error;
-        record = stored;
-      }
-      if (context.session === this.sessionEpoch) {
-        // The list held now, not the one at the start: a reload may have replaced it meanwhile.
-        patch.projects = this.state.projects.map((entry) =>
-          entry.id === projectId ? { ...entry, integrations: { ...entry.integrations, mailerlite: record } } : entry,
-        );
-        if (context.project === this.projectEpoch) {
-          patch.apiKey = "";
-          patch.integrationMessage = { ok: true, text: translate(locale, "mailerLiteConnected") };
-        }
-      }
-    } catch (error) {
-      if (context.session === this.sessionEpoch) {
-        if (context.project === this.projectEpoch) {
-          patch.integrationMessage = { ok: false, text: errorMessage(locale, error) };
-        }
-        if (isUnauthenticated(error)) {
-          // The failure line is set first; ending the session then clears it with the rest.
-          this.update(patch);
-          patch = {};
-          this.handleError(error, locale);
-        }
-      }
-    } finally {
-      this.update(patch);
-      this.endBusy(run);
-    }
-  };
-
-  /** The project's MailerLite record when it shows a connection made since `before`; else null. */
-  private async readNewConnection(
-    projectId: Identifier,
-    before: MailerLiteIntegration | undefined,
-  ): Promise<MailerLiteIntegration | null> {
-    try {
-      const record = (await this.deps.client.getProject(projectId)).integrations?.mailerlite;
-      if (record?.connected !== true) return null;
-      return before?.connected !== true || record.keyHint !== before.keyHint ? record : null;
-    } catch {
-      return null;
-    }
-  }
+  readonly connectEmail = (): Promise<void> => this.email.connect();
 
   readonly signOut = (): void => {
-    this.deps.clearSession();
-    this.sessionEpoch += 1;
-    this.draftEpoch += 1;
-    // Signing out by choice leaves nothing for the next sign-in.
-    this.keptWork = null;
-    this.update({
-      session: null,
-      projects: [],
-      selectedProjectId: null,
-      draft: null,
-      errorText: null,
-      projectsState: "idle",
-      ...this.busyFlags(),
-    });
+    this.drafts.leave();
+    this.session.signOut();
   };
 
   readonly selectProject = (id: Identifier): void => {
@@ -438,154 +161,6 @@ export class WorkspaceController {
   readonly setReviewed = (checked: boolean): void => {
     this.update({ reviewed: checked });
   };
-
-  // ---- sign-in outcomes (effect 2)
-
-  private readonly onSignInSuccess = (result: SignInResult): void => {
-    if (this.disposed) return;
-    const replacing = this.state.session !== null;
-    this.sessionEpoch += 1;
-    // Work kept from an ended session goes only to the same user.
-    const user = sessionUser(result);
-    if (this.keptWork !== null && (user === null || this.keptWork.user !== user)) this.keptWork = null;
-    const patch: Partial<WorkspaceState> = { session: result, signingIn: false, errorText: null };
-    // Another session replaces this one: its projects must not stay on show under the new one.
-    if (replacing) Object.assign(patch, { projects: [], selectedProjectId: null });
-    this.update({ ...patch, ...this.busyFlags() });
-  };
-
-  private readonly onSignInFailure = (error: unknown): void => {
-    if (this.disposed) return;
-    // A stale callback (the back button, a second click on the link) while signed in, with no sign-in
-    // started, concerns nothing the user is doing.
-    if (error instanceof DesktopAuthError && this.state.session !== null && !this.deps.isSignInPending()) return;
-    const locale = this.listenerLocale;
-    const key =
-      error instanceof DesktopAuthError ? (error.code === "cancelled" ? "authCancelled" : "authInvalid") : "authFailed";
-    this.update({ signingIn: false, errorText: translate(locale, key) });
-  };
-
-  // ---- polling (effect 5)
-
-  /**
-   * One poll. A failure that may pass (no answer, a time-out, a 5xx) shows in the banner and polling goes
-   * on; the next good answer takes the text down. A 401 ends the session; any other refusal stops polling.
-   */
-  private async pollDraft(draftId: Identifier): Promise<PollOutcome> {
-    const locale = this.state.locale;
-    const context = this.context();
-    const seq = ++this.draftReadSeq;
-    let answer: Draft;
-    try {
-      answer = await this.deps.client.getDraft(draftId);
-    } catch (error) {
-      const current = this.draftContextHolds(context) && seq > this.shownDraftReadSeq;
-      if (current && isTransient(error)) {
-        this.pollErrorText = errorMessage(locale, error);
-        this.update({ errorText: this.pollErrorText });
-        return "failed";
-      }
-      if (current) this.polling.stop();
-      this.fail(error, locale, context.session, current);
-      return "failed";
-    }
-    if (!this.draftContextHolds(context) || this.state.draft?.id !== draftId || seq < this.shownDraftReadSeq) {
-      return "answered";
-    }
-    this.shownDraftReadSeq = seq;
-    const patch: Partial<WorkspaceState> = { draft: answer };
-    if (this.pollErrorText !== null && this.state.errorText === this.pollErrorText) patch.errorText = null;
-    this.pollErrorText = null;
-    // A final status fires the polling effect, which stops the polls.
-    this.update(patch);
-    return "answered";
-  }
-
-  // ---- busy flags
-
-  private beginBusy(kind: BusyKind, projectId: Identifier): BusyRun {
-    const run: BusyRun = { kind, session: this.sessionEpoch, projectId };
-    this.busyRuns.add(run);
-    this.update(this.busyFlags());
-    return run;
-  }
-
-  private endBusy(run: BusyRun): void {
-    this.busyRuns.delete(run);
-    this.update(this.busyFlags());
-  }
-
-  /** Each flag holds while a request of its kind runs for the selected project of the live session. */
-  private busyFlags(): Pick<WorkspaceState, BusyKind> {
-    const selected = this.state.selectedProjectId;
-    const holds = (kind: BusyKind) =>
-      selected !== null &&
-      [...this.busyRuns].some(
-        (run) => run.kind === kind && run.session === this.sessionEpoch && run.projectId === selected,
-      );
-    return { creating: holds("creating"), publishing: holds("publishing"), connecting: holds("connecting") };
-  }
-
-  // ---- failures
-
-  /** Turns a failure into the error text; an ended session ends here too. */
-  private handleError(error: unknown, locale: Locale, extra: Partial<WorkspaceState> = {}): void {
-    const patch: Partial<WorkspaceState> = { ...extra, errorText: errorMessage(locale, error) };
-    if (isUnauthenticated(error)) {
-      this.keepWork();
-      this.deps.clearSession();
-      this.sessionEpoch += 1;
-      Object.assign(patch, { session: null, projects: [], selectedProjectId: null });
-    }
-    this.update(patch);
-  }
-
-  /** Keeps the selected project and what was typed there, for the same user's next sign-in. */
-  private keepWork(): void {
-    const s = this.store.get();
-    const user = sessionUser(s.session);
-    const projectId = s.selectedProjectId;
-    this.keptWork =
-      user === null || projectId === null
-        ? null
-        : {
-            user,
-            projectId,
-            permissionKey: s.selectedPermissionKey,
-            promptText: s.promptText,
-            menuPhoto: s.menuPhoto,
-          };
-  }
-
-  /**
-   * A failure of an answer whose context may have gone: nothing of an ended session is shown;
-   * a 401 of the live session still ends it; other failures show only while their context holds.
-   */
-  private fail(
-    error: unknown,
-    locale: Locale,
-    session: number,
-    current: boolean,
-    extra?: Partial<WorkspaceState>,
-  ): void {
-    if (session !== this.sessionEpoch) return;
-    if (current) this.handleError(error, locale, extra);
-    else if (isUnauthenticated(error)) this.handleError(error, locale);
-  }
-
-  private context(): AnswerContext {
-    return { session: this.sessionEpoch, project: this.projectEpoch, draft: this.draftEpoch };
-  }
-
-  private draftContextHolds(context: AnswerContext): boolean {
-    return context.session === this.sessionEpoch && context.draft === this.draftEpoch;
-  }
-
-  // ---- state changes
-
-  private get state(): WorkspaceState {
-    return this.store.current();
-  }
 
   private update(patch: Partial<WorkspaceState>): void {
     this.store.update(patch);

@@ -1,6 +1,7 @@
 // Test doubles for the workspace controller: a client whose every call waits for the test to answer it,
 // and the sign-in functions with hooks to deliver outcomes.
 import { vi } from "vitest";
+import { ApiError } from "../../page/service/api-error";
 import type { SignInResult } from "../../page/service/client";
 import { normalizeDraft, normalizeProject, type Draft, type Project } from "../../page/service/model";
 import { WorkspaceController } from "../../page/workspace/controller";
@@ -176,4 +177,19 @@ export function setup(options: { stored?: string | null; insideHost?: boolean; d
       await settle();
     },
   };
+}
+
+export type Harness = ReturnType<typeof setup>;
+
+export const unauthenticated = () => new ApiError("Unauthorized", 401, "unauthenticated");
+export const photo = () => new File([new Uint8Array([1, 2, 3])], "menu.jpg", { type: "image/jpeg" });
+
+/** Signed in with the first project selected and a draft of `status` created from a text request. */
+export async function withDraft(status = "queued", t: Harness = setup()): Promise<Harness> {
+  await t.signedIn();
+  t.controller.setPromptText("New lunch prices");
+  void t.controller.requestPreview();
+  t.client.take("createDraft").resolve(draft(10, status));
+  await settle();
+  return t;
 }
