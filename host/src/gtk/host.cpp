@@ -15,11 +15,14 @@
 #include "gtk/launch_context.h"
 #include "gtk/main_window.h"
 #include "gtk/navigation_guard.h"
+#include "gtk/open_request_limit.h"
 #include "gtk/page_origin.h"
 #include "gtk/pinned_defaults.h"
+#include "gtk/quit_on_signals.h"
 #include "gtk/scheme_handler.h"
 #include "gtk/test_hooks.h"
 #include "gtk/url_opener.h"
+#include "gtk/version_option.h"
 #include "gtk/web_context.h"
 #include "gtk/window_language.h"
 
@@ -42,6 +45,7 @@ Host::Host(HostConfig config, bool automation)
       app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)),
       notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }) {
   registerShellResources();
+  answerVersionOption(G_APPLICATION(app_.get()));
   g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
   g_signal_connect(app_.get(), "startup", G_CALLBACK(onStartup), this);
   g_signal_connect(app_.get(), "activate", G_CALLBACK(onActivate), this);
@@ -73,9 +77,11 @@ WebKitWebView* Host::showMainWindow() {
 // Only the primary instance starts up; a second launch just forwards its URLs over D-Bus, so the web engine
 // is touched here and not before registration.
 void Host::onStartup(GApplication* app, gpointer data) {
+  refuseOversizedOpenRequests(g_application_get_dbus_connection(app));
   followDesktopAppearance(g_application_get_dbus_connection(app));
   markPhase("gtk-ready");
   auto* self = static_cast<Host*>(data);
+  quitOnTerminationSignals(self->app_.get());
   initWindowLanguage();
   self->context_ = makePersistentSandboxedContext(self->config_.identifier);
   registerAssetScheme(self->context_.get(), *self);

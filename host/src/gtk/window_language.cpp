@@ -37,6 +37,7 @@ std::string localeDir() {
 struct LanguageListener {
   WebKitUserContentManager* contentManager;
   WebKitWebView* view;
+  GtkWindow* window;
   std::string pageOrigin;
   std::function<void()> changed;
   gulong handler;
@@ -56,7 +57,9 @@ void onLanguageMessage(WebKitUserContentManager*, WebKitJavascriptResult* result
   // Only our own page's documents speak for the window.
   if (originOf(webkit_web_view_get_uri(listener->view)) != listener->pageOrigin || !jsc_value_is_string(value)) return;
   const GlibText language(jsc_value_to_string(value));
-  if (language && setWindowLanguage(language.get())) listener->changed();
+  if (!language || !setWindowLanguage(language.get())) return;
+  windowLanguageChanged(listener->window);
+  listener->changed();
 }
 
 }  // namespace
@@ -97,7 +100,7 @@ void followPageLanguage(WebKitUserContentManager* contentManager, WebKitWebView*
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allowList, nullptr));
   webkit_user_content_manager_add_script(contentManager, script.get());
   const std::string signal = std::string("script-message-received::") + kPageLanguageHandler;
-  auto* listener = new LanguageListener{contentManager, view, std::move(pageOrigin), std::move(changed), 0};
+  auto* listener = new LanguageListener{contentManager, view, window, std::move(pageOrigin), std::move(changed), 0};
   listener->handler = g_signal_connect_data(
       contentManager, signal.c_str(), G_CALLBACK(onLanguageMessage), listener,
       [](gpointer data, GClosure*) { delete static_cast<LanguageListener*>(data); }, GConnectFlags(0));

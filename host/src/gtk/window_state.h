@@ -19,13 +19,17 @@ struct WindowState {
   std::string language;
 };
 
-// The state of the last run, read once; none on a first start. A file that cannot be read or makes no sense
-// gives none, with one warning on standard error.
+// The state of the last run, read once; none on a first start. A file that cannot be read or makes no sense, and
+// anything but a regular file of at most 64 KiB in its place, gives none, with one warning on standard error.
 const std::optional<WindowState>& rememberedWindowState();
 
 // Gives the window (not yet shown) the remembered size, clamped to the monitor's work area and to `minWidth` by
 // `minHeight` (the whole window's), and its maximised and full-screen state; then follows its changes and writes
-// them when the window goes.
+// them about a second after the last one, and once more when the window goes: a logout or a crash later on loses
+// nothing the user did more than a second before.
 void keepWindowState(GtkWindow* window, int minWidth, int minHeight);
+
+// The window's language (windowLanguage()) changed: it is written with the rest.
+void windowLanguageChanged(GtkWindow* window);
 
 }  // namespace rirozu::gtk

@@ -13,6 +13,8 @@ bool isUrl(const std::string& argument) { return urlScheme(argument).has_value()
 
 bool isOption(const std::string& argument) { return argument.starts_with('-'); }
 
+constexpr std::string_view kEndOfOptions = "--";
+
 }  // namespace
 
 std::vector<std::string> encodeUrlArguments(int argc, char** argv) {
@@ -23,12 +25,30 @@ std::vector<std::string> encodeUrlArguments(int argc, char** argv) {
   return texts;
 }
 
-Outcome<void> checkArguments(const std::vector<std::string>& arguments) {
+Outcome<std::vector<std::string>> checkArguments(const std::vector<std::string>& arguments,
+                                                 const std::vector<std::string_view>& allowedOptions) {
+  std::vector<std::string> options;
   std::vector<std::string> urls;
-  if (arguments.size() > 1)
-    std::copy_if(arguments.begin() + 1, arguments.end(), std::back_inserter(urls),
-                 [](auto& a) { return !isOption(a); });
-  return checkLaunchUrls(urls);
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!optionsEnded && argument == kEndOfOptions) {
+      optionsEnded = true;
+    } else if (!optionsEnded && isOption(argument)) {
+      if (std::find(allowedOptions.begin(), allowedOptions.end(), argument) == allowedOptions.end())
+        return Refusal{"option " + std::to_string(options.size() + 1) + " is not one this program takes"};
+      options.push_back(argument);
+    } else {
+      urls.push_back(argument);
+    }
+  }
+  if (const auto checked = checkLaunchUrls(urls); !checked.ok()) return checked.refusal();
+  std::vector<std::string> accepted;
+  if (!arguments.empty()) accepted.push_back(arguments.front());
+  accepted.insert(accepted.end(), options.begin(), options.end());
+  // Checked rirozu: URLs never begin with '-', so without the "--" no option parser can take one for an option.
+  accepted.insert(accepted.end(), urls.begin(), urls.end());
+  return accepted;
 }
 
 bool onlyUrls(const std::vector<std::string>& arguments) {

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/assets/embedded_assets.h"
@@ -13,18 +14,28 @@ namespace {
 // As for any other wrong use of the command line.
 constexpr int kRefusedLaunchStatus = 2;
 
+std::vector<std::string_view> allowedOptions() {
+  std::vector<std::string_view> options(std::begin(rirozu::launcher::kReleaseOptions),
+                                        std::end(rirozu::launcher::kReleaseOptions));
+#ifdef RIROZU_TEST_HOOKS
+  options.push_back("--automation");
+#endif
+  return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   rirozu::markPhase("main");
-  std::vector<std::string> arguments = rirozu::launcher::encodeUrlArguments(argc, argv);
   // Refused before the session bus is asked: the running window neither hears of it nor comes forward.
-  if (const auto checked = rirozu::launcher::checkArguments(arguments); !checked.ok()) {
+  auto checked = rirozu::launcher::checkArguments(rirozu::launcher::encodeUrlArguments(argc, argv), allowedOptions());
+  if (!checked.ok()) {
     std::fprintf(stderr, "rirozu-control: %s; only rirozu: URLs can be opened\n", checked.refusal().text.c_str());
     return kRefusedLaunchStatus;
   }
+  std::vector<std::string>& arguments = checked.value();
   // A launch with URLs only, while an instance runs, hands them over without loading GTK and WebKit; every
-  // other launch (options, no URL, no instance yet) is the application's own, and GApplication handles it.
+  // other launch (an option, no URL, no instance yet) is the application's own, and GApplication handles it.
   if (rirozu::launcher::onlyUrls(arguments) && rirozu::launcher::forwardToRunningInstance(arguments)) {
     rirozu::markPhase("forwarded");
     return 0;

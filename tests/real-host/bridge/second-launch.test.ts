@@ -168,6 +168,13 @@ describe("with an instance running", () => {
       "'rirozu://auth/callback?code=a&state=s' 'https://example.com/'",
       `'rirozu://auth/callback?code=${"a".repeat(8192)}'`,
       many,
+      // Options other than the help and the version, and anything after "--" that is no rirozu: URL.
+      "-- -x",
+      "-- --help",
+      "'rirozu://auth/callback?code=a&state=s' -- /etc/passwd",
+      "--gapplication-service",
+      "--display=:0 'rirozu://auth/callback?code=a&state=s'",
+      "-h",
     ]) {
       const refused = launch(host.hostExe, host.env, words);
       expect(refused.status, words.slice(0, 80)).toBe(2);
@@ -191,6 +198,41 @@ describe("with an instance running", () => {
     expect(await heard()).toEqual([]);
     expect(latest).not.toEqual(before);
     expect(await call(host.driver, "launch_urls")).toEqual(latest);
+  });
+
+  test("an Open request with 300,000 URLs straight over the bus is refused as it arrives", async () => {
+    await host.driver.execute("__heard.length = 0");
+    const latest = await call(host.driver, "launch_urls");
+    const asked = spawnSync(
+      "/usr/bin/python3",
+      [
+        "-c",
+        `import time
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+uris = GLib.Variant("(assa{sv})", (["rirozu://auth/callback?code=%d&state=s" % i for i in range(300000)], "", {}))
+start = time.monotonic()
+try:
+    bus.call_sync("com.rirozu.Control", "/com/rirozu/Control", "org.gtk.Application", "Open", uris, None, 0, 60000)
+    print("answered")
+except GLib.Error as error:
+    print(error.message)
+print("ms %d" % ((time.monotonic() - start) * 1000))`,
+      ],
+      { env: host.env, encoding: "utf8", timeout: 90_000 },
+    );
+    expect(asked.stdout, asked.stderr).toMatch(/LimitsExceeded: a launch takes at most 16 URLs/);
+    console.log(`an Open request of 300,000 URLs was refused after ${asked.stdout.match(/^ms (\d+)$/m)?.[1]} ms`);
+    // The window still answers, and the request left no trace in it.
+    expect(await call(host.driver, "launch_urls")).toEqual(latest);
+    await sleep(QUIET_MS);
+    expect(await heard()).toEqual([]);
+  });
+
+  test("--version prints the version without a window", () => {
+    const version = launch(host.hostExe, host.env, "--version");
+    expect(version.status, version.stderr).toBe(0);
+    expect(version.stdout).toBe("Rirozu Control 0.1.4\n");
   });
 
   test("a launch with an option runs the application's own command line in the shell", () => {

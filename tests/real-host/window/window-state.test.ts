@@ -1,7 +1,8 @@
 // The window comes back as the user left it: its size after a restart, within the screen; a state file that is
 // broken or not ours gives the default window and one warning, never a failed start.
 import { afterAll, afterEach, expect, test } from "vitest";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync, truncateSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import {
   MAIN_WINDOW_TITLE,
@@ -93,6 +94,62 @@ test.each([
   expect(warnings[0]).toContain(stateFile);
   await close(window);
 });
+
+test.each([
+  // A blocking open of a FIFO with no writer would never return: the app would have no window.
+  { what: "a FIFO", prepare: () => execFileSync("mkfifo", [stateFile]) },
+  // Read whole, such a file would cost seconds and hundreds of MiB at every start.
+  { what: "a 200 MB file", prepare: () => (writeState(""), truncateSync(stateFile, 200 * 1024 * 1024)) },
+  { what: "a folder", prepare: () => mkdirSync(stateFile, { recursive: true }) },
+  {
+    what: "a link to a file of good state",
+    prepare: () => {
+      const elsewhere = join(desktop.root, "elsewhere.ini");
+      writeFileSync(elsewhere, "[window]\nwidth=1000\nheight=700\nmaximised=false\nfullscreen=false\n");
+      symlinkSync(elsewhere, stateFile);
+    },
+  },
+])("$what in place of the state file gives the default window and one warning", async ({ prepare }) => {
+  rmSync(stateFile, { recursive: true, force: true });
+  mkdirSync(dirname(stateFile), { recursive: true });
+  prepare();
+  try {
+    const { window, viewport } = await open();
+    expect(viewport).toEqual([1320, 840]);
+    const warnings = app!.group.stderr.split("\n").filter((line) => line.startsWith("warning: "));
+    expect(warnings).toHaveLength(1);
+    expect(warnings[0]).toContain(stateFile);
+    await close(window);
+  } finally {
+    rmSync(stateFile, { recursive: true, force: true });
+  }
+});
+
+test.each(["SIGTERM", "SIGINT", "SIGHUP"] as const)(
+  "the state is written a second after a change, and %s ends the app cleanly with the latest state kept",
+  async (signal) => {
+    rmSync(stateFile, { force: true });
+    const { window } = await open();
+    tool("xdotool", ["windowsize", "--sync", window, "1000", "700"]);
+    // Written while the app runs: a logout or a crash from here on loses nothing.
+    await waitFor(
+      "the new size on disk",
+      () => existsSync(stateFile) && /^width=1000$/m.test(readFileSync(stateFile, "utf8")),
+    );
+    expect(readFileSync(stateFile, "utf8")).toMatch(/^height=700$/m);
+    // A change just before the end is not yet on disk; the end writes it.
+    tool("xdotool", ["windowsize", "--sync", window, "900", "650"]);
+    await waitFor("the new size", () => windowGeometry(window).width === 900);
+    await new Promise((done) => setTimeout(done, 200));
+    process.kill(app!.pid, signal);
+    expect(await app!.group.exitWithin(20_000)).toEqual({ code: 0, signal: null });
+    const saved = readFileSync(stateFile, "utf8");
+    expect(saved).toMatch(/^width=900$/m);
+    expect(saved).toMatch(/^height=650$/m);
+    await app!.stop();
+    app = undefined;
+  },
+);
 
 test("a window left maximised comes back maximised and keeps the user's own size", async () => {
   writeState("[window]\nwidth=1000\nheight=700\nmaximised=true\nfullscreen=false\n");
