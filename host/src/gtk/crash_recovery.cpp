@@ -1,65 +1,122 @@
 #include "gtk/crash_recovery.h"
 
+#include <glib/gi18n-lib.h>
 #include <gtk/gtk.h>
 
-#include <cstring>
+#include <array>
+
+#include "core/glib_ptr.h"
 
 namespace rirozu::gtk {
 
 namespace {
 
-constexpr gint64 kRepeatWindowMicroseconds = 10 * G_USEC_PER_SEC;
+// An end within this time of the one before continues a run of ends.
+constexpr gint64 kRunWindowUs = 30 * G_TIME_SPAN_SECOND;
+// The pause before each automatic load in a run; the end after the last one shows the message instead.
+constexpr std::array<guint, 2> kReloadPausesMs{0, 2000};
 
 struct Recovery {
+  WebKitWebView* view;
   std::string entryUrl;
+  std::string productName;
+  std::function<void()> forgetDeliveries;
+  std::size_t run = 0;
   gint64 lastEnd = 0;
+  guint pendingLoad = 0;
+  // The message shown in the view's place, and the view's own parent meanwhile.
+  GtkWidget* message = nullptr;
+  GtkWidget* parent = nullptr;
 };
 
-const char* stoppedText() {
-  const char* const* languages = g_get_language_names();
-  if (languages[0] && std::strncmp(languages[0], "de", 2) == 0)
-    return "Rirozu Control kann seine Seite nicht anzeigen: Sie wurde zweimal kurz hintereinander beendet. Bitte "
-           "schließen Sie die App und öffnen Sie sie erneut.";
-  return "Rirozu Control cannot show its page: it stopped twice in a short time. Please close the app and open it "
-         "again.";
+void loadAgain(Recovery& recovery) {
+  recovery.forgetDeliveries();
+  webkit_web_view_load_uri(recovery.view, recovery.entryUrl.c_str());
 }
 
-// Takes the view out of its window (the window keeps it, unused, until it closes) and puts the message there.
-void showStoppedMessage(WebKitWebView* view) {
-  GtkWidget* widget = GTK_WIDGET(view);
-  GtkWidget* parent = gtk_widget_get_parent(widget);
-  if (!parent) return;
-  GtkWidget* window = gtk_widget_get_toplevel(widget);
-  g_object_set_data_full(G_OBJECT(window), "rirozu-stopped-view", g_object_ref(widget), g_object_unref);
-  gtk_container_remove(GTK_CONTAINER(parent), widget);
-  GtkWidget* message = gtk_label_new(stoppedText());
-  gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(message), 60);
-  gtk_label_set_justify(GTK_LABEL(message), GTK_JUSTIFY_CENTER);
-  gtk_label_set_selectable(GTK_LABEL(message), TRUE);
-  gtk_container_add(GTK_CONTAINER(parent), message);
-  gtk_widget_show(message);
+gboolean onPauseOver(gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  recovery.pendingLoad = 0;
+  loadAgain(recovery);
+  return G_SOURCE_REMOVE;
 }
 
-void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+constexpr const char* kStoppedViewKey = "rirozu-stopped-view";
+
+// Puts the view back where the message was and loads the page: the user asked for it.
+void onReloadClicked(GtkButton*, gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  if (!recovery.message) return;
+  GtkWidget* window = gtk_widget_get_toplevel(recovery.message);
+  gtk_container_remove(GTK_CONTAINER(recovery.parent), recovery.message);
+  recovery.message = nullptr;
+  gtk_container_add(GTK_CONTAINER(recovery.parent), GTK_WIDGET(recovery.view));
+  // Its parent holds the view again.
+  g_object_set_data(G_OBJECT(window), kStoppedViewKey, nullptr);
+  gtk_widget_grab_focus(GTK_WIDGET(recovery.view));
+  loadAgain(recovery);
+}
+
+// Takes the view out of its window (the window keeps it for the button) and puts the message there; the button
+// has the focus, so Enter or Space loads the page, and a screen reader starts there.
+void showStoppedMessage(Recovery& recovery) {
+  GtkWidget* view = GTK_WIDGET(recovery.view);
+  GtkWidget* parent = gtk_widget_get_parent(view);
+  if (!parent || recovery.message) return;
+  recovery.parent = parent;
+  g_object_set_data_full(G_OBJECT(gtk_widget_get_toplevel(view)), kStoppedViewKey, g_object_ref(view), g_object_unref);
+  gtk_container_remove(GTK_CONTAINER(parent), view);
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 18);
+  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+  const GlibText text(g_strdup_printf(_("%s cannot show its page: it stopped several times in a short time."),
+                                      recovery.productName.c_str()));
+  GtkWidget* label = gtk_label_new(text.get());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+  GtkWidget* button = gtk_button_new_with_label(_("Reload"));
+  gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
+  gtk_style_context_add_class(gtk_widget_get_style_context(button), GTK_STYLE_CLASS_SUGGESTED_ACTION);
+  g_signal_connect(button, "clicked", G_CALLBACK(onReloadClicked), &recovery);
+  gtk_container_add(GTK_CONTAINER(box), label);
+  gtk_container_add(GTK_CONTAINER(box), button);
+  gtk_widget_show_all(box);
+  recovery.message = box;
+  gtk_container_add(GTK_CONTAINER(parent), box);
+  gtk_widget_grab_focus(button);
+}
+
+void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   // Ended by the host itself (never, today): nothing to recover.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   auto& recovery = *static_cast<Recovery*>(data);
   const gint64 now = g_get_monotonic_time();
-  if (recovery.lastEnd && now - recovery.lastEnd < kRepeatWindowMicroseconds) {
-    showStoppedMessage(view);
+  recovery.run = recovery.lastEnd && now - recovery.lastEnd < kRunWindowUs ? recovery.run + 1 : 1;
+  recovery.lastEnd = now;
+  if (recovery.pendingLoad) return;
+  if (recovery.run > kReloadPausesMs.size()) {
+    showStoppedMessage(recovery);
     return;
   }
-  recovery.lastEnd = now;
-  webkit_web_view_load_uri(view, recovery.entryUrl.c_str());
+  recovery.pendingLoad = g_timeout_add(kReloadPausesMs[recovery.run - 1], onPauseOver, &recovery);
+}
+
+void releaseRecovery(gpointer data, GClosure*) {
+  auto* recovery = static_cast<Recovery*>(data);
+  if (recovery->pendingLoad) g_source_remove(recovery->pendingLoad);
+  delete recovery;
 }
 
 }  // namespace
 
-void recoverFromWebProcessEnd(WebKitWebView* view, std::string entryUrl) {
-  g_signal_connect_data(
-      view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), new Recovery{std::move(entryUrl)},
-      [](gpointer recovery, GClosure*) { delete static_cast<Recovery*>(recovery); }, GConnectFlags{});
+void recoverFromWebProcessEnd(WebKitWebView* view, std::string entryUrl, std::string productName,
+                              std::function<void()> forgetDeliveries) {
+  g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated),
+                        new Recovery{view, std::move(entryUrl), std::move(productName), std::move(forgetDeliveries)},
+                        releaseRecovery, GConnectFlags{});
 }
 
 }  // namespace rirozu::gtk

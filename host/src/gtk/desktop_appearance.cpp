@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <string>
 
 #include "core/desktop_appearance.h"
@@ -14,101 +15,161 @@ namespace {
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kSettings = "org.freedesktop.portal.Settings";
+constexpr const char* kPreferDark = "gtk-application-prefer-dark-theme";
+constexpr const char* kThemeName = "gtk-theme-name";
 // A running portal answers in a millisecond or two; one being started by the bus may take longer, and the window
-// does not wait for it beyond this (a later answer still applies, as a switch).
+// does not wait for it beyond this (the portal is read again when its name appears).
 constexpr int kFirstAnswerTimeoutMs = 250;
+// Each application restyles GTK, the window and the page: a desktop that sends change after change gets its
+// newest state applied at most this often.
+constexpr gint64 kApplyIntervalUs = 100 * G_TIME_SPAN_MILLISECOND;
 // GTK's own high-contrast themes, light and dark; the web view takes either as prefers-contrast: more.
 constexpr const char* kHighContrastTheme = "HighContrast";
 constexpr const char* kHighContrastDarkTheme = "HighContrastInverse";
 
-// What GTK had before the desktop's statements were applied: where the desktop states nothing, that holds.
-struct GtkOwnAppearance {
-  gboolean prefersDark = FALSE;
-  std::string theme;
-};
-
 const GVariantType* readAllAnswer() { return G_VARIANT_TYPE("(a{sa{sv}})"); }
 
 struct Follower {
-  GtkOwnAppearance own;
   DesktopAppearance desktop;
+  // The unique name that owns the portal's name now; only its signals count.
+  std::string portalOwner;
+  GlibPtr<GCancellable> reading;
+  guint pendingApply = 0;
+  gint64 lastApplied = 0;
+  // What GTK had before this code wrote it, kept while a written value stands.
+  std::optional<gboolean> ownDark;
+  std::optional<std::string> ownTheme;
 };
 
-GtkOwnAppearance readGtkOwnAppearance() {
-  GtkOwnAppearance own;
-  GlibText theme;
+gboolean preferDark(GtkSettings* settings) {
+  gboolean dark = FALSE;
+  g_object_get(settings, kPreferDark, &dark, nullptr);
+  return dark;
+}
+
+std::string themeName(GtkSettings* settings) {
   char* name = nullptr;
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &own.prefersDark, "gtk-theme-name",
-               &name, nullptr);
-  theme.reset(name);
-  own.theme = theme ? theme.get() : "";
-  return own;
+  g_object_get(settings, kThemeName, &name, nullptr);
+  const GlibText owned(name);
+  return owned ? owned.get() : "";
 }
 
-std::string themeFor(const Follower& follower, bool dark) {
-  if (!follower.desktop.highContrast.value_or(false)) return follower.own.theme;
-  return dark ? kHighContrastDarkTheme : kHighContrastTheme;
+// Hands a setting back to GTK's own sources (settings.ini, XSETTINGS), so the desktop's later changes of it are
+// followed again; where that does not give back what GTK had, the value it had is written.
+void giveBackDark(GtkSettings* settings, gboolean own) {
+  gtk_settings_reset_property(settings, kPreferDark);
+  if (preferDark(settings) != own) g_object_set(settings, kPreferDark, own, nullptr);
 }
 
-void apply(const Follower& follower) {
+void giveBackTheme(GtkSettings* settings, const std::string& own) {
+  gtk_settings_reset_property(settings, kThemeName);
+  if (themeName(settings) != own) g_object_set(settings, kThemeName, own.c_str(), nullptr);
+}
+
+// Writes only what the desktop states, and only a change: each write makes GTK reload its style.
+void apply(Follower& follower) {
   GtkSettings* settings = gtk_settings_get_default();
-  const gboolean dark = follower.desktop.prefersDark.value_or(follower.own.prefersDark);
-  gboolean current = FALSE;
-  GlibText theme;
-  char* name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, "gtk-theme-name", &name, nullptr);
-  theme.reset(name);
-  // Each write makes GTK reload its style, so only a change is written.
-  if (current != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
-  const std::string wanted = themeFor(follower, dark);
-  if (!wanted.empty() && (!theme || wanted != theme.get()))
-    g_object_set(settings, "gtk-theme-name", wanted.c_str(), nullptr);
+  if (const auto dark = follower.desktop.prefersDark) {
+    const gboolean current = preferDark(settings);
+    if (current != *dark) {
+      follower.ownDark = follower.ownDark.value_or(current);
+      g_object_set(settings, kPreferDark, gboolean{*dark}, nullptr);
+    }
+  } else if (follower.ownDark) {
+    giveBackDark(settings, *follower.ownDark);
+    follower.ownDark.reset();
+  }
+  if (follower.desktop.highContrast.value_or(false)) {
+    const std::string current = themeName(settings);
+    const std::string wanted = preferDark(settings) ? kHighContrastDarkTheme : kHighContrastTheme;
+    if (current != wanted) {
+      follower.ownTheme = follower.ownTheme.value_or(current);
+      g_object_set(settings, kThemeName, wanted.c_str(), nullptr);
+    }
+  } else if (follower.ownTheme) {
+    giveBackTheme(settings, *follower.ownTheme);
+    follower.ownTheme.reset();
+  }
 }
 
-void onSettingChanged(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* change,
+gboolean applyPending(gpointer data) {
+  auto& follower = *static_cast<Follower*>(data);
+  follower.pendingApply = 0;
+  follower.lastApplied = g_get_monotonic_time();
+  apply(follower);
+  return G_SOURCE_REMOVE;
+}
+
+// The newest state is applied on the next turn of the main loop, or once the interval since the last one is over;
+// changes meanwhile only replace the state that will be applied.
+void scheduleApply(Follower& follower) {
+  if (follower.pendingApply) return;
+  const gint64 since = g_get_monotonic_time() - follower.lastApplied;
+  const guint waitMs = since >= kApplyIntervalUs ? 0 : static_cast<guint>((kApplyIntervalUs - since) / 1000);
+  follower.pendingApply = g_timeout_add(waitMs, applyPending, &follower);
+}
+
+void onSettingChanged(GDBusConnection*, const char* sender, const char*, const char*, const char*, GVariant* change,
                       gpointer data) {
-  auto* follower = static_cast<Follower*>(data);
-  const DesktopAppearance before = follower->desktop;
-  if (takeSettingChange(follower->desktop, change) && follower->desktop != before) apply(*follower);
+  auto& follower = *static_cast<Follower*>(data);
+  // Any program on the bus can send this signal, to everyone or to this one; only the portal's counts.
+  if (follower.portalOwner.empty() || !sender || follower.portalOwner != sender) return;
+  const DesktopAppearance before = follower.desktop;
+  if (takeSettingChange(follower.desktop, change) && follower.desktop != before) scheduleApply(follower);
 }
 
-void takeAnswer(GVariant* answer, Follower* follower) {
-  follower->desktop = appearanceFromSettings(answer);
-  apply(*follower);
+GVariant* readAllRequest() {
+  GVariantBuilder spaces;
+  g_variant_builder_init(&spaces, G_VARIANT_TYPE_STRING_ARRAY);
+  for (const char* const* space = kAppearanceNamespaces; *space; ++space) g_variant_builder_add(&spaces, "s", *space);
+  return g_variant_new("(as)", &spaces);
 }
 
-void onLateAnswer(GObject* bus, GAsyncResult* result, gpointer follower) {
+void onReadAll(GObject* bus, GAsyncResult* result, gpointer data) {
   const GlibPtr<GVariant, &g_variant_unref> answer(
       g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
-  if (answer) takeAnswer(answer.get(), static_cast<Follower*>(follower));
+  // No answer: cancelled for a newer owner, or the portal failed; the state stays.
+  if (!answer) return;
+  auto& follower = *static_cast<Follower*>(data);
+  follower.desktop = appearanceFromSettings(answer.get());
+  scheduleApply(follower);
+}
+
+// A portal that starts, or starts again, after the app is read as soon as its name appears.
+void onPortalAppeared(GDBusConnection* bus, const char*, const char* owner, gpointer data) {
+  auto& follower = *static_cast<Follower*>(data);
+  follower.portalOwner = owner;
+  if (follower.reading) g_cancellable_cancel(follower.reading.get());
+  follower.reading.reset(g_cancellable_new());
+  g_dbus_connection_call(bus, owner, kPortalPath, kSettings, "ReadAll", readAllRequest(), readAllAnswer(),
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, follower.reading.get(), onReadAll, &follower);
+}
+
+void onPortalVanished(GDBusConnection*, const char*, gpointer data) {
+  static_cast<Follower*>(data)->portalOwner.clear();
 }
 
 }  // namespace
 
 void followDesktopAppearance(GDBusConnection* bus) {
   if (!bus) return;
-  // Lives as long as the process: the subscription is never dropped.
-  auto* follower = new Follower{readGtkOwnAppearance(), {}};
+  // Lives as long as the process: the subscription and the watch are never dropped.
+  auto* follower = new Follower();
   // Subscribed before asking, so no change falls between the answer and the subscription.
   g_dbus_connection_signal_subscribe(bus, kPortal, kSettings, "SettingChanged", kPortalPath, nullptr,
                                      G_DBUS_SIGNAL_FLAGS_NONE, onSettingChanged, follower, nullptr);
-  GVariantBuilder spaces;
-  g_variant_builder_init(&spaces, G_VARIANT_TYPE_STRING_ARRAY);
-  for (const char* const* space = kAppearanceNamespaces; *space; ++space) g_variant_builder_add(&spaces, "s", *space);
-  GVariant* request = g_variant_ref_sink(g_variant_new("(as)", &spaces));
-  // Without a portal this fails at once, and GTK's own settings stay.
-  GError* raw = nullptr;
+  // The first answer is waited for, so the first frame is in the desktop's scheme; this starts a portal that the
+  // bus can start, and fails at once without one.
   const GlibPtr<GVariant, &g_variant_unref> answer(
-      g_dbus_connection_call_sync(bus, kPortal, kPortalPath, kSettings, "ReadAll", request, readAllAnswer(),
-                                  G_DBUS_CALL_FLAGS_NONE, kFirstAnswerTimeoutMs, nullptr, &raw));
-  const GlibError error(raw);
+      g_dbus_connection_call_sync(bus, kPortal, kPortalPath, kSettings, "ReadAll", readAllRequest(), readAllAnswer(),
+                                  G_DBUS_CALL_FLAGS_NONE, kFirstAnswerTimeoutMs, nullptr, nullptr));
   if (answer) {
-    takeAnswer(answer.get(), follower);
-  } else if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
-    g_dbus_connection_call(bus, kPortal, kPortalPath, kSettings, "ReadAll", request, readAllAnswer(),
-                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, onLateAnswer, follower);
+    follower->desktop = appearanceFromSettings(answer.get());
+    follower->lastApplied = g_get_monotonic_time();
+    apply(*follower);
   }
-  g_variant_unref(request);
+  g_bus_watch_name_on_connection(bus, kPortal, G_BUS_NAME_WATCHER_FLAGS_NONE, onPortalAppeared, onPortalVanished,
+                                 follower, nullptr);
 }
 
 }  // namespace rirozu::gtk

@@ -7,12 +7,15 @@
 #include <string>
 
 #include "core/bridge/bridge_message.h"
+#include "gtk/notification_server.h"
 
 namespace rirozu::gtk {
 
 // The page's desktop notifications, through GNotification: at most one per project (a new one replaces it), none
 // while the window is active, and all of them withdrawn once it becomes active. Clicking one activates the
-// application's action "show-project" with the project, which runs `activated`. Main thread only.
+// application's action "show-project" with the project, which runs `activated` for a project the page has
+// notified about and nothing else (any program on the session bus may activate the action). A notification server
+// that reads the body as markup gets it escaped. Main thread only.
 class DesktopNotifications {
  public:
   using Activated = std::function<void(const std::string& project)>;
@@ -36,7 +39,10 @@ class DesktopNotifications {
 
   GApplication* app_;
   Activated activated_;
+  NotificationServer server_;
   std::set<std::string> shown_;
+  // Every project a notification was shown for since the start: the only ones "show-project" takes.
+  std::set<std::string> notified_;
 };
 
 }  // namespace rirozu::gtk

@@ -118,7 +118,7 @@ void Host::createMainWindow() {
   guardNavigation(view_, std::move(pageOrigins), config_.urlScopePatterns, openUrl_);
   limitContextMenuToEditing(view_);
   pinWebViewDefaults(view_);
-  recoverFromWebProcessEnd(view_, entryUrl(config_));
+  recoverFromWebProcessEnd(view_, entryUrl(config_), config_.productName, [this] { launchUrls_.reset(); });
   bridge_ = std::make_unique<BridgeTransport>(
       main.contentManager, view_, origin,
       BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_, notify_});

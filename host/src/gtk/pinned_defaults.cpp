@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string_view>
+
+#include "core/glib_ptr.h"
 
 namespace rirozu::gtk {
 
@@ -25,6 +28,16 @@ gboolean refuseAuthentication(WebKitWebView*, WebKitAuthenticationRequest* reque
   return TRUE;
 }
 
+// A feature of the engine that has no setting of its own, by its identifier.
+void turnOffFeature(WebKitSettings* settings, std::string_view identifier) {
+  const GlibPtr<WebKitFeatureList, &webkit_feature_list_unref> features(webkit_settings_get_all_features());
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
+    if (identifier == webkit_feature_get_identifier(feature))
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+}
+
 }  // namespace
 
 void clearUnsafeEngineVariables(bool keepInspector) {
@@ -46,6 +59,13 @@ void pinWebViewDefaults(WebKitWebView* view) {
                "javascript-can-open-windows-automatically", FALSE, "allow-file-access-from-file-urls", FALSE,
                "allow-universal-access-from-file-urls", FALSE, "allow-top-navigation-to-data-urls", FALSE,
                "enable-fullscreen", FALSE, nullptr);
+  // Engine features the page never uses stay off: each is attack surface, and WebGL and media keep their own
+  // memory and threads in the web process.
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  g_object_set(settings, "enable-webgl", FALSE, "enable-webaudio", FALSE, "enable-media-stream", FALSE,
+               "enable-mediasource", FALSE, nullptr);
+  // Its subclass, on by itself, keeps MediaSource in the page.
+  turnOffFeature(settings, "ManagedMediaSource");
   g_signal_connect(view, "print", G_CALLBACK(refusePrinting), nullptr);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(refusePermission), nullptr);

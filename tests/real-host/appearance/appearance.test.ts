@@ -1,6 +1,9 @@
 // The desktop's appearance as the real host meets it: a stand-in desktop portal on the test's session bus
 // answers light or dark (and high contrast); the window and page follow it from the first frame and live.
-// Without a portal the host starts light, as GTK has it. At GDK_SCALE=2 the window is twice its size.
+// Without a portal the host starts light, as GTK has it; a portal that comes later is asked when it appears. A
+// flood of changes ends in its last state, with the main thread answering meanwhile; a signal from a connection
+// that does not own the portal's name changes nothing; GTK's own theme is back when high contrast ends. At
+// GDK_SCALE=2 the window is twice its size.
 import { execFileSync, spawn, type ChildProcessWithoutNullStreams } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -19,6 +22,7 @@ import {
   waitFor,
   waitForWindow,
   windowGeometry,
+  type WebDriverSession,
   windowsTitled,
   type AutomatedHost,
   type HostProcess,
@@ -54,10 +58,15 @@ class StandInPortal {
   }
 
   /** Changes a setting and waits until its SettingChanged signal is on the bus. */
-  async set(what: "scheme" | "contrast", value: number): Promise<void> {
+  set(what: "scheme" | "contrast", value: number): Promise<void> {
+    return this.command(`${what} ${value}`);
+  }
+
+  /** Runs one of the stand-in's commands and waits until its signals are on the bus. */
+  async command(line: string): Promise<void> {
     const seen = this.output.split("changed").length;
-    this.child.stdin.write(`${what} ${value}\n`);
-    await waitFor("the portal's signal", () => this.output.split("changed").length > seen, 5_000, 5);
+    this.child.stdin.write(`${line}\n`);
+    await waitFor("the portal's signal", () => this.output.split("changed").length > seen, 60_000, 5);
   }
 
   async stop(): Promise<void> {
@@ -233,5 +242,156 @@ describe("at GDK_SCALE=2", () => {
     expect(geometry.width).toBeGreaterThanOrEqual(2 * width);
     expect(geometry.height).toBeGreaterThan(2 * height);
     await settledPicture(window, artifacts, "scale-2-sign-in");
+  });
+});
+
+/** The page's colour scheme and contrast, as its media queries see them. */
+const pageScheme = (driver: WebDriverSession) =>
+  driver.execute<string>(
+    `return document.readyState !== "complete" ? "loading"
+       : (matchMedia("(prefers-color-scheme: dark)").matches ? "dark" : "light") +
+         (matchMedia("(prefers-contrast: more)").matches ? " more" : "")`,
+  );
+
+const waitForScheme = (driver: WebDriverSession, wanted: string, timeoutMs = 30_000) =>
+  waitFor(`the page to be ${wanted}`, async () => (await pageScheme(driver)) === wanted, timeoutMs, 50);
+
+/** Round trips to the host's main thread while `work` runs: the longest is how long it was held. */
+async function mainThreadHeld(env: NodeJS.ProcessEnv, work: () => Promise<void>) {
+  const heartbeat = spawn(
+    "/usr/bin/python3",
+    [join(REPO_ROOT, "tests/real-host/appearance/main-thread-heartbeat.py")],
+    {
+      env,
+    },
+  );
+  let output = "";
+  heartbeat.stdout.on("data", (chunk: Buffer) => (output += chunk.toString()));
+  heartbeat.stderr.on("data", (chunk: Buffer) => process.stderr.write(chunk));
+  await waitFor("the heartbeat", () => output.includes("ready"), 20_000, 20);
+  await work();
+  heartbeat.stdin.end();
+  await waitFor("the heartbeat's figure", () => output.includes("longestMs"), 150_000, 20);
+  return JSON.parse(output.slice(output.indexOf("{"))) as { calls: number; longestMs: number };
+}
+
+describe("a desktop whose portal is rough", () => {
+  it.each([300, 2000])(
+    "a flood of %i changes ends in the last one, and the main thread keeps answering",
+    async (count) => {
+      portal = await StandInPortal.start(SCHEME.light);
+      const automated = await startAutomatedHost();
+      host = automated;
+      const d = automated.driver;
+      await waitForScheme(d, "light");
+      let settled = 0;
+      const held = await mainThreadHeld(automated.env, async () => {
+        const started = Date.now();
+        // Alternating dark and light, ending on light, then high contrast: a state no moment before it had.
+        await portal!.command(`flood ${count}`);
+        await waitForScheme(d, "light more", 120_000);
+        settled = Date.now() - started;
+      });
+      // How long is a figure, not a check (bench/ holds timings); the state is the check.
+      console.log(
+        `flood of ${count}: the page in its last state ${settled} ms after the first signal; the main thread held for ` +
+          `at most ${held.longestMs} ms (${held.calls} round trips)`,
+      );
+      await sleep(2_000);
+      expect(await pageScheme(d)).toBe("light more");
+      await portal.set("scheme", SCHEME.dark);
+      await waitForScheme(d, "dark more");
+    },
+    300_000,
+  );
+
+  it("a portal that starts after the app is asked when it appears", async () => {
+    const automated = await startAutomatedHost();
+    host = automated;
+    await waitForScheme(automated.driver, "light");
+    portal = await StandInPortal.start(SCHEME.dark);
+    await waitForScheme(automated.driver, "dark");
+    // And its changes are followed from then on.
+    await portal.set("contrast", 1);
+    await waitForScheme(automated.driver, "dark more");
+  });
+
+  it("a signal from a connection that does not own the portal's name changes nothing", async () => {
+    portal = await StandInPortal.start(SCHEME.light);
+    const automated = await startAutomatedHost();
+    host = automated;
+    await waitForScheme(automated.driver, "light");
+    const owner = execFileSync(
+      "gdbus",
+      [
+        "call",
+        "--session",
+        "--dest",
+        "org.freedesktop.DBus",
+        "--object-path",
+        "/org/freedesktop/DBus",
+        "--method",
+        "org.freedesktop.DBus.GetNameOwner",
+        "com.rirozu.Control",
+      ],
+      { encoding: "utf8", env: automated.env },
+    ).match(/'([^']+)'/)![1];
+    // To everyone and to the host alone: dark, then high contrast.
+    await portal.command(`foreign scheme ${SCHEME.dark} ${owner}`);
+    await portal.command(`foreign contrast 1 ${owner}`);
+    await sleep(2_000);
+    expect(await pageScheme(automated.driver)).toBe("light");
+    await portal.set("scheme", SCHEME.dark);
+    await waitForScheme(automated.driver, "dark");
+  });
+
+  it("GTK's own theme is back, as it was, when high contrast ends", async () => {
+    // A theme of the desktop's own, told apart by its red header bar.
+    const desktop = PrivateDesktop.create({ schemeHandler: process.env.RIROZU_HOST });
+    const theme = join(desktop.dir("data"), "themes/Redbar/gtk-3.0");
+    mkdirSync(theme, { recursive: true });
+    writeFileSync(
+      join(theme, "gtk.css"),
+      '@import url("resource:///org/gtk/libgtk/theme/Adwaita/gtk-contained.css");\n' +
+        "headerbar { background: #c00000; border-color: #c00000; }\n",
+    );
+    mkdirSync(join(desktop.dir("config"), "gtk-3.0"), { recursive: true });
+    writeFileSync(join(desktop.dir("config"), "gtk-3.0/settings.ini"), "[Settings]\ngtk-theme-name=Redbar\n");
+    portal = await StandInPortal.start(SCHEME.light);
+    try {
+      const automated = await startAutomatedHost({ desktop });
+      host = automated;
+      await waitForScheme(automated.driver, "light");
+      const window = await waitForWindow(MAIN_WINDOW_TITLE, automated.hostPid());
+      // Mean red and green of the header bar, left of its title.
+      const header = async (name: string) =>
+        execFileSync(
+          "convert",
+          [
+            await settledPicture(window, artifacts, name),
+            "-crop",
+            "300x24+20+12",
+            "+repage",
+            "-format",
+            "%[fx:mean.r] %[fx:mean.g]",
+            "info:",
+          ],
+          { encoding: "utf8" },
+        )
+          .split(" ")
+          .map(Number);
+      const red = ([r, g]: number[]) => r > 0.6 && g < 0.2;
+      expect(red(await header("own-theme-before"))).toBe(true);
+      await portal.set("contrast", 1);
+      await waitForScheme(automated.driver, "light more");
+      expect(red(await header("own-theme-high-contrast"))).toBe(false);
+      await portal.set("contrast", 0);
+      await waitForScheme(automated.driver, "light");
+      expect(red(await header("own-theme-after"))).toBe(true);
+    } finally {
+      await host?.stop();
+      host = undefined;
+      desktop.remove();
+    }
   });
 });

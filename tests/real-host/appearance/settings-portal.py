@@ -5,6 +5,11 @@
 Answers the appearance's color-scheme (0 no preference, 1 dark, 2 light) and GNOME's high-contrast.
 Reads commands from stdin, one a line, and announces each change with SettingChanged:
   scheme 0|1|2      contrast 0|1
+  flood N           N color-scheme changes back to back, alternating dark and light (ending on light when N is
+                    even), then high contrast on: the one state that no earlier moment of the flood had
+  foreign scheme 0|1|2 DESTINATION
+                    the same signal from another connection, which owns no portal name: once to everyone and once
+                    to DESTINATION alone (a unique name); the portal's own setting stays
 Prints "ready" once it owns its name, and "changed" after each command."""
 import sys
 
@@ -49,16 +54,44 @@ def on_property(conn, sender, path, interface, name):
     return GLib.Variant("u", 1)
 
 
+KEYS = {"scheme": ("org.freedesktop.appearance", "color-scheme"),
+        "contrast": ("org.gnome.desktop.a11y.interface", "high-contrast")}
+
+
+def variant(what, value):
+    return GLib.Variant("u", int(value)) if what == "scheme" else GLib.Variant("b", value == "1")
+
+
+def announce(sender, key, value, destination=None):
+    sender.emit_signal(destination, PATH, INTERFACE, "SettingChanged", GLib.Variant("(ssv)", (*key, value)))
+
+
 def on_command(channel, condition):
     line = channel.readline()
     if not line:
         loop.quit()
         return False
-    what, value = line.split()
-    key = {"scheme": ("org.freedesktop.appearance", "color-scheme"),
-           "contrast": ("org.gnome.desktop.a11y.interface", "high-contrast")}[what]
-    settings[key] = GLib.Variant("u", int(value)) if what == "scheme" else GLib.Variant("b", value == "1")
-    connection.emit_signal(None, PATH, INTERFACE, "SettingChanged", GLib.Variant("(ssv)", (*key, settings[key])))
+    words = line.split()
+    if words[0] == "flood":
+        key = KEYS["scheme"]
+        for n in range(int(words[1])):
+            settings[key] = variant("scheme", "1" if n % 2 == 0 else "2")
+            announce(connection, key, settings[key])
+        settings[KEYS["contrast"]] = variant("contrast", "1")
+        announce(connection, KEYS["contrast"], settings[KEYS["contrast"]])
+    elif words[0] == "foreign":
+        _, what, value, destination = words
+        other = Gio.DBusConnection.new_for_address_sync(
+            Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        announce(other, KEYS[what], variant(what, value))
+        announce(other, KEYS[what], variant(what, value), destination)
+        other.flush_sync(None)
+        other.close_sync(None)
+    else:
+        what, value = words
+        settings[KEYS[what]] = variant(what, value)
+        announce(connection, KEYS[what], settings[KEYS[what]])
     connection.flush_sync(None)
     print("changed", flush=True)
     return True

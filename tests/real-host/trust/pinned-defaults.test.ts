@@ -138,3 +138,46 @@ test("a 401 with a Basic challenge is cancelled: no login dialog, no window, the
   const tree = await accessibleTree(host.hostPid());
   expect(findAll(tree!, (n) => n.role === "password text" || /authentication required/i.test(n.name))).toEqual([]);
 });
+
+test("the engine's doors the page never uses are shut: WebGL, Web Audio, media capture, managed MediaSource", async () => {
+  const doors = await host.driver.run<Record<string, string>>(`
+    const canvas = () => document.createElement("canvas");
+    const capture = async () => {
+      if (typeof navigator.mediaDevices?.getUserMedia !== "function") return "absent";
+      try {
+        await navigator.mediaDevices.getUserMedia({ audio: true, video: true });
+        return "granted";
+      } catch (error) {
+        return "refused";
+      }
+    };
+    const audio = () => {
+      const Audio = window.AudioContext ?? window.webkitAudioContext;
+      if (!Audio) return "absent";
+      try {
+        new Audio().close();
+        return "made";
+      } catch {
+        return "refused";
+      }
+    };
+    return {
+      webgl: String(canvas().getContext("webgl") ?? canvas().getContext("experimental-webgl")),
+      webgl2: String(canvas().getContext("webgl2")),
+      audio: audio(),
+      offlineAudio: typeof window.OfflineAudioContext,
+      capture: await capture(),
+      // WebKitGTK 2.50 keeps the MediaSource constructor whatever its setting says; its managed variant goes.
+      managedMediaSource: typeof window.ManagedMediaSource,
+    };`);
+  expect(doors).toEqual({
+    webgl: "null",
+    webgl2: "null",
+    audio: "absent",
+    offlineAudio: "undefined",
+    capture: expect.stringMatching(/^(absent|refused)$/),
+    managedMediaSource: "undefined",
+  });
+  // The canvas itself still draws: only its 3D context is gone.
+  expect(await host.driver.execute("return !!document.createElement('canvas').getContext('2d')")).toBe(true);
+});

@@ -3,7 +3,8 @@
 one JSON line per call it receives ({"method", "args"}). On SIGUSR1 it reports a click on the latest
 notification (the "default" action), as a notification daemon does when the user clicks it.
 
-Usage: notification-service.py      (prints "ready" once it owns the name)
+Usage: notification-service.py [--markup]      (prints "ready" once it owns the name)
+  --markup: advertises "body-markup", as servers that read the body as markup do
 """
 import json
 import signal
@@ -32,6 +33,7 @@ INTERFACE = """
 """
 PATH = "/org/freedesktop/Notifications"
 state = {"next": 0, "latest": 0, "connection": None}
+CAPABILITIES = ["body", "actions"] + (["body-markup"] if "--markup" in sys.argv[1:] else [])
 
 
 def report(method, args):
@@ -41,7 +43,8 @@ def report(method, args):
 def on_call(connection, sender, path, interface, method, parameters, invocation):
     args = parameters.unpack()
     if method == "GetCapabilities":
-        invocation.return_value(GLib.Variant("(as)", (["body", "actions"],)))
+        report("GetCapabilities", {})
+        invocation.return_value(GLib.Variant("(as)", (CAPABILITIES,)))
     elif method == "GetServerInformation":
         invocation.return_value(GLib.Variant("(ssss)", ("stand-in", "test", "1", "1.2")))
     elif method == "Notify":

@@ -1,7 +1,8 @@
 // Desktop notifications of the real host under a window manager (openbox), through a stand-in
 // org.freedesktop.Notifications on the test's session bus: a ready preview while another window has the focus
 // gives exactly one, in the page's language; none while our window is active; focusing our window withdraws it;
-// a click brings the window forward; a foreign page cannot ask for one.
+// a click brings the window forward; a foreign page cannot ask for one; the body reaches a server that reads markup
+// escaped; "show-project" from elsewhere on the bus is taken only for a project the page notified about.
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { spawn, type ChildProcess } from "node:child_process";
 import { createServer, type Server } from "node:http";
@@ -10,6 +11,8 @@ import { fileURLToPath } from "node:url";
 import { translate } from "../../../page/workspace/catalogue";
 import { startLocalService, type LocalService } from "../../support/local-service";
 import {
+  activateAction,
+  APPLICATION_PATH,
   artifactsDir,
   capture,
   chooseArea,
@@ -64,6 +67,36 @@ async function previewReady(): Promise<void> {
   );
 }
 
+/** Starts the stand-in notification server (again), advertising body markup when asked. */
+async function startStandIn(options: { markup?: boolean } = {}): Promise<void> {
+  standIn = spawn(
+    "/usr/bin/python3",
+    [join(here, "notification-service.py"), ...(options.markup ? ["--markup"] : [])],
+    {
+      stdio: ["ignore", "pipe", "inherit"],
+    },
+  );
+  let ready = false;
+  let buffered = "";
+  standIn.stdout!.on("data", (chunk: Buffer) => {
+    buffered += chunk.toString();
+    const lines = buffered.split("\n");
+    buffered = lines.pop()!;
+    for (const line of lines) {
+      if (line === "ready") ready = true;
+      else if (line) calls.push(JSON.parse(line) as Call);
+    }
+  });
+  await waitFor("the stand-in notification service", () => ready);
+}
+
+async function stopStandIn(): Promise<void> {
+  if (standIn.exitCode !== null) return;
+  const exited = new Promise((resolve) => standIn.once("exit", resolve));
+  standIn.kill();
+  await exited;
+}
+
 beforeAll(async () => {
   service = await startLocalService({ port: Number(new URL(origin).port), control: true, draftStepMs: 200 });
   foreign = createServer((_, response) => {
@@ -77,21 +110,7 @@ beforeAll(async () => {
   await waitFor("openbox", () =>
     /_NET_SUPPORTING_WM_CHECK\(WINDOW\)/.test(tool("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"])),
   );
-  standIn = spawn("/usr/bin/python3", [join(here, "notification-service.py")], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  let ready = false;
-  let buffered = "";
-  standIn.stdout!.on("data", (chunk: Buffer) => {
-    buffered += chunk.toString();
-    const lines = buffered.split("\n");
-    buffered = lines.pop()!;
-    for (const line of lines) {
-      if (line === "ready") ready = true;
-      else if (line) calls.push(JSON.parse(line) as Call);
-    }
-  });
-  await waitFor("the stand-in notification service", () => ready);
+  await startStandIn();
 
   host = await startAutomatedHost({
     browserMode: "approve",
@@ -112,7 +131,7 @@ beforeAll(async () => {
 afterAll(async () => {
   other?.kill();
   await host?.stop();
-  standIn?.kill();
+  if (standIn) await stopStandIn();
   windowManager?.kill();
   foreign?.close();
   await service?.stop();
@@ -176,4 +195,57 @@ test("a foreign page cannot ask for a notification; the application's page can",
   await waitFor("the page's own notification", () => notifies().length === before + 1);
   expect(notifies().at(-1)!.args.summary).toBe("Own");
   expect(await call(d, "notify", { title: "x".repeat(201), body: "", project: "1" })).toMatchObject({ ok: false });
+});
+
+test("the body reaches a server that reads markup escaped, and one that does not as it is", async () => {
+  const d = host.driver;
+  const body = 'Müller & Söhne: <a href="https://example.com/">Angebot</a>';
+  await pageReady(d);
+  for (const { markup, shown } of [
+    {
+      markup: true,
+      shown: "Müller &amp; Söhne: &lt;a href=&quot;https://example.com/&quot;&gt;Angebot&lt;/a&gt;",
+    },
+    { markup: false, shown: body },
+  ]) {
+    // The host asks a server that appears what it reads.
+    await stopStandIn();
+    const asked = calls.filter((c) => c.method === "GetCapabilities").length;
+    await startStandIn({ markup });
+    await waitFor(
+      "the host to ask the new server",
+      () => calls.filter((c) => c.method === "GetCapabilities").length > asked,
+    );
+    await sleep(QUIET_MS);
+    await activate(theirs);
+    const before = notifies().length;
+    expect(await call(d, "notify", { title: "Müller & Söhne", body, project: "42" })).toEqual({
+      ok: true,
+      value: true,
+    });
+    await waitFor("the notification", () => notifies().length > before);
+    expect(notifies().at(-1)!.args, `markup ${markup}`).toMatchObject({ summary: "Müller & Söhne", body: shown });
+  }
+});
+
+test("show-project from elsewhere on the bus is taken only for a project the page notified about", async () => {
+  const d = host.driver;
+  await pageReady(d);
+  await d.run(`
+    window.__activated = [];
+    await hostBridge.call('listen', { event: 'notification-activated', target: { kind: 'Any' },
+      handler: hostBridge.addCallback((e) => __activated.push(e.payload)) });`);
+  await activate(theirs);
+  expect(await call(d, "notify", { title: "Vorschau", body: "", project: "17" })).toEqual({ ok: true, value: true });
+
+  for (const forged of ["18", "1".repeat(100_000), "17 ", ""]) {
+    activateAction("show-project", APPLICATION_PATH, `[<'${forged}'>]`);
+    await sleep(QUIET_MS);
+    expect(activeWindow(), `show-project ${forged.slice(0, 20)}`).toBe(Number(theirs));
+  }
+  expect(await d.execute("return __activated")).toEqual([]);
+
+  activateAction("show-project", APPLICATION_PATH, "[<'17'>]");
+  await waitFor("our window to be active", () => activeWindow() === Number(ours), 20_000);
+  expect(await d.execute("return __activated")).toEqual([["17"]]);
 });

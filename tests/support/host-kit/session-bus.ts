@@ -31,9 +31,12 @@ export async function waitForBusNameReleased(name = APPLICATION_ID, timeoutMs = 
   await waitFor(`${name} to leave the session bus`, () => !busNameOwned(name), timeoutMs, 100);
 }
 
-/** Activates an action of the application (`path` = APPLICATION_PATH) or of a window (`…/window/<n>`). */
-export function activateAction(name: string, path = APPLICATION_PATH): void {
-  gdbusCall(APPLICATION_ID, path, "org.gtk.Actions.Activate", name, "[]", "{}");
+/**
+ * Activates an action of the application (`path` = APPLICATION_PATH) or of a window (`…/window/<n>`), with its
+ * parameter as a GVariant text in a list (e.g. `[<'7'>]`) when it takes one.
+ */
+export function activateAction(name: string, path = APPLICATION_PATH, parameter = "[]"): void {
+  gdbusCall(APPLICATION_ID, path, "org.gtk.Actions.Activate", name, parameter, "{}");
 }
 
 /**
