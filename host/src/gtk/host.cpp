@@ -1,8 +1,7 @@
 #include "gtk/host.h"
 
-#include <string_view>
-
 #include "core/bridge/application_urls.h"
+#include "core/bridge/bridge_names.h"
 #include "core/bridge/event_emission.h"
 #include "core/startup_failure.h"
 #include "gtk/app_menu.h"
@@ -27,13 +26,6 @@
 #include "gtk/window_language.h"
 
 namespace rirozu::gtk {
-
-namespace {
-
-constexpr std::string_view kUrlOpenedEvent = "url-opened";
-constexpr std::string_view kNotificationActivatedEvent = "notification-activated";
-
-}  // namespace
 
 Host::Host(HostConfig config, bool automation)
     : config_(std::move(config)),
@@ -161,16 +153,16 @@ void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gp
 void Host::showProject(const std::string& project) {
   if (!window_) return;
   gtk_window_present(window_);
-  const std::vector<ListenerId> ids = listeners_.idsForEmitToAll(kNotificationActivatedEvent);
+  const std::vector<ListenerId> ids = listeners_.idsForEmitToAll(kHostEventNotificationActivated);
   if (view_ && !ids.empty())
-    emitToPage(view_, textsEmissionJson(kNotificationActivatedEvent, ids, std::vector<std::string>{project}));
+    emitToPage(view_, textsEmissionJson(kHostEventNotificationActivated, ids, std::vector<std::string>{project}));
 }
 
 // The page's listeners hear of a delivery, and the list becomes the launch URLs, in one step of the main
 // thread: a `launch_urls` answered on this thread never sees a half-done delivery.
 void Host::deliverUrls(UrlList urls) {
-  const std::vector<ListenerId> ids = listeners_.idsForEmitToAll(kUrlOpenedEvent);
-  if (view_ && !ids.empty()) emitToPage(view_, emissionJson(kUrlOpenedEvent, ids, urls));
+  const std::vector<ListenerId> ids = listeners_.idsForEmitToAll(kHostEventUrlOpened);
+  if (view_ && !ids.empty()) emitToPage(view_, emissionJson(kHostEventUrlOpened, ids, urls));
   launchUrls_ = std::move(urls);
 }
 

@@ -8,7 +8,7 @@
 
 #include "core/bridge/script_template.h"
 #include "core/glib_ptr.h"
-#include "gtk/bridge/bridge_names.h"
+#include "core/bridge/bridge_names.h"
 #include "gtk/bridge/bridge_script_sources.h"
 #include "gtk/user_language.h"
 #include "gtk/window_state.h"

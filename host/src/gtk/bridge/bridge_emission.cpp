@@ -1,6 +1,6 @@
 #include "gtk/bridge/bridge_emission.h"
 
-#include "gtk/bridge/bridge_names.h"
+#include "core/bridge/bridge_names.h"
 
 namespace rirozu::gtk {
 

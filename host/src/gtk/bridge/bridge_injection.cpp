@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/glib_ptr.h"
-#include "gtk/bridge/bridge_names.h"
+#include "core/bridge/bridge_names.h"
 #include "gtk/bridge/bridge_script_sources.h"
 #include "gtk/bridge/bridge_scripts.h"
 

@@ -1,7 +1,7 @@
 #include "gtk/bridge/bridge_scripts.h"
 
+#include "core/bridge/bridge_names.h"
 #include "core/bridge/script_template.h"
-#include "gtk/bridge/bridge_names.h"
 
 namespace rirozu::gtk {
 
@@ -11,7 +11,9 @@ std::string bridgeScript(const char* source, std::string_view pageOrigin) {
                                      {"EMIT_FUNCTION", kBridgeEmitFunction},
                                      {"REQUEST_EVENT", kBridgeRequestEvent},
                                      {"RESPONSE_EVENT", kBridgeResponseEvent},
-                                     {"EMIT_EVENT", kBridgeEmitEvent}});
+                                     {"EMIT_EVENT", kBridgeEmitEvent},
+                                     {"LISTEN_COMMAND", kCommandListen},
+                                     {"OPEN_EXTERNAL_COMMAND", kCommandOpenExternal}});
 }
 
 }  // namespace rirozu::gtk

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/url_origin.h"
-#include "gtk/bridge/bridge_names.h"
+#include "core/bridge/bridge_names.h"
 
 namespace rirozu::gtk {
 
