@@ -8,6 +8,8 @@ export const BridgeCommand = {
   listen: "listen",
   unlisten: "unlisten",
   notify: "notify",
+  /** Sent by the host's own script whenever the page's document changes its language. */
+  pageLanguage: "page_language",
 } as const;
 
 /** The events the host emits to the page's listeners. */

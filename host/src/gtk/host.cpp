@@ -24,6 +24,7 @@
 #include "gtk/version_option.h"
 #include "gtk/web_context.h"
 #include "gtk/window_language.h"
+#include "gtk/window_state.h"
 
 namespace rirozu::gtk {
 
@@ -35,7 +36,12 @@ Host::Host(HostConfig config, bool automation)
       }),
       // URL arguments arrive through "open"; a second launch forwards them to the running instance over D-Bus.
       app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)),
-      notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }) {
+      notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }),
+      followLanguage_([this](std::string_view language) {
+        if (!window_ || !setWindowLanguage(language)) return;
+        windowLanguageChanged(window_);
+        relabelMainWindow(window_, config_);
+      }) {
   registerShellResources();
   answerVersionOption(G_APPLICATION(app_.get()));
   g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
@@ -104,7 +110,6 @@ void Host::createMainWindow() {
   // The bridge is in place before the first load.
   const std::string origin = pageOrigin(config_);
   injectBridge(main.contentManager, origin);
-  followPageLanguage(main.contentManager, view_, origin, window_, [this] { relabelMainWindow(window_, config_); });
   std::vector<std::string> pageOrigins{origin};
   if (auto foreign = testForeignOrigin()) pageOrigins.push_back(std::move(*foreign));
   guardNavigation(view_, std::move(pageOrigins), config_.urlScopePatterns, openUrl_);
@@ -113,7 +118,7 @@ void Host::createMainWindow() {
   recoverFromWebProcessEnd(view_, entryUrl(config_), config_.productName, [this] { launchUrls_.reset(); });
   bridge_ = std::make_unique<BridgeTransport>(
       main.contentManager, view_, origin,
-      BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_, notify_});
+      BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_, notify_, followLanguage_});
   notifications_->follow(window_);
   // No window is left after a close, so GtkApplication ends the loop; the bridge goes with the view.
   g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);

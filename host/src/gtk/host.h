@@ -67,6 +67,7 @@ class Host {
   std::optional<UrlList> launchUrls_;
   std::unique_ptr<DesktopNotifications> notifications_;
   const Notifier notify_;
+  const LanguageFollower followLanguage_;
   std::unique_ptr<BridgeTransport> bridge_;
 };
 

@@ -22,9 +22,4 @@ std::string_view windowLanguage();
 // Switches gettext to "de" or "en"; any other text is ignored. Returns whether the language changed.
 bool setWindowLanguage(std::string_view language);
 
-// Follows the `lang` attribute of the page's root element, read in the bridge's isolated world of documents from
-// `pageOrigin`; `changed` runs after each switch, while `window` exists.
-void followPageLanguage(WebKitUserContentManager* contentManager, WebKitWebView* view, std::string pageOrigin,
-                        GtkWindow* window, std::function<void()> changed);
-
 }  // namespace rirozu::gtk

@@ -110,6 +110,13 @@ Outcome<BridgeCommand> decodeNotify(const json& args) {
   return BridgeCommand{std::move(command)};
 }
 
+Outcome<BridgeCommand> decodePageLanguage(const json& args) {
+  auto language = args.find("language");
+  if (language == args.end() || !language->is_string())
+    return invalidArgument(kCommandPageLanguage, "language", "a text");
+  return BridgeCommand{PageLanguageCommand{language->get<std::string>()}};
+}
+
 }  // namespace
 
 Outcome<BridgeCommand> decodeBridgeMessage(std::string_view message) {
@@ -132,6 +139,7 @@ Outcome<BridgeCommand> decodeBridgeMessage(std::string_view message) {
   if (name == kCommandListen) return decodeListen(*args);
   if (name == kCommandUnlisten) return decodeUnlisten(*args);
   if (name == kCommandNotify) return decodeNotify(*args);
+  if (name == kCommandPageLanguage) return decodePageLanguage(*args);
   return Refusal{"command " + shownName(name) + " is not allowed by the host bridge"};
 }
 

@@ -10,6 +10,9 @@ inline constexpr const char* kCommandLaunchUrls = "launch_urls";
 inline constexpr const char* kCommandListen = "listen";
 inline constexpr const char* kCommandUnlisten = "unlisten";
 inline constexpr const char* kCommandNotify = "notify";
+// Sent by the host's own script in the isolated world at start and whenever the page's document changes its
+// language.
+inline constexpr const char* kCommandPageLanguage = "page_language";
 
 // The events the host emits to the page's listeners.
 inline constexpr const char* kHostEventUrlOpened = "url-opened";

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/glib_ptr.h"
 #include "core/bridge/bridge_names.h"
+#include "core/glib_ptr.h"
 #include "gtk/bridge/bridge_script_sources.h"
 #include "gtk/bridge/bridge_scripts.h"
 
@@ -30,6 +30,7 @@ void addScript(WebKitUserContentManager* contentManager, const char* source, std
 void injectBridge(WebKitUserContentManager* contentManager, std::string_view pageOrigin) {
   webkit_user_content_manager_register_script_message_handler_with_reply(contentManager, kBridgeHandler, kBridgeWorld);
   addScript(contentManager, kBridgeIsolatedWorldScriptSource, pageOrigin, kBridgeWorld);
+  addScript(contentManager, kPageLanguageScriptSource, pageOrigin, kBridgeWorld);
   addScript(contentManager, kHostBridgeScriptSource, pageOrigin, nullptr);
   addScript(contentManager, kLinkInterceptionScriptSource, pageOrigin, nullptr);
 }

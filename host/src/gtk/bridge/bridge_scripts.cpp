@@ -13,7 +13,8 @@ std::string bridgeScript(const char* source, std::string_view pageOrigin) {
                                      {"RESPONSE_EVENT", kBridgeResponseEvent},
                                      {"EMIT_EVENT", kBridgeEmitEvent},
                                      {"LISTEN_COMMAND", kCommandListen},
-                                     {"OPEN_EXTERNAL_COMMAND", kCommandOpenExternal}});
+                                     {"OPEN_EXTERNAL_COMMAND", kCommandOpenExternal},
+                                     {"PAGE_LANGUAGE_COMMAND", kCommandPageLanguage}});
 }
 
 }  // namespace rirozu::gtk

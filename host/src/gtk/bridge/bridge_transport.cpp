@@ -3,8 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "core/url_origin.h"
 #include "core/bridge/bridge_names.h"
+#include "core/url_origin.h"
 
 namespace rirozu::gtk {
 
