@@ -5,7 +5,6 @@
 #include "core/bridge/event_emission.h"
 #include "core/startup_failure.h"
 #include "gtk/app_menu.h"
-#include "gtk/bridge/bridge_emission.h"
 #include "gtk/bridge/bridge_injection.h"
 #include "gtk/context_menu.h"
 #include "gtk/crash_recovery.h"

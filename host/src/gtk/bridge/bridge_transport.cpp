@@ -60,6 +60,17 @@ gboolean BridgeTransport::onMessage(WebKitUserContentManager*, JSCValue* value, 
   return TRUE;
 }
 
+void emitToPage(WebKitWebView* view, const std::string& message) {
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&arguments, "{sv}", "message", g_variant_new_string(message.c_str()));
+  // The relay may be missing (a foreign document); the call then does nothing.
+  const std::string body = std::string("return typeof ") + kBridgeEmitFunction + " === 'function' ? " +
+                           kBridgeEmitFunction + "(message) : false;";
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, g_variant_builder_end(&arguments),
+                                                 kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+}
+
 void BridgeTransport::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   // A new document has none of the old one's page-side records.
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<BridgeTransport*>(data)->context_.listeners.clear();

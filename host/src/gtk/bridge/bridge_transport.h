@@ -35,4 +35,7 @@ class BridgeTransport {
   gulong loadHandler_ = 0;
 };
 
+// Hands an emission message (core's emissionJson) to the page's listeners through the isolated world.
+void emitToPage(WebKitWebView* view, const std::string& message);
+
 }  // namespace rirozu::gtk
