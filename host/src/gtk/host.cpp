@@ -1,8 +1,5 @@
 #include "gtk/host.h"
 
-#include "core/bridge/application_urls.h"
-#include "core/bridge/bridge_names.h"
-#include "core/bridge/event_emission.h"
 #include "core/startup_failure.h"
 #include "gtk/app_menu.h"
 #include "gtk/bridge/bridge_injection.h"
@@ -35,6 +32,7 @@ Host::Host(HostConfig config, bool automation)
       }),
       // URL arguments arrive through "open"; a second launch forwards them to the running instance over D-Bus.
       app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)),
+      pageEvents_(G_APPLICATION(app_.get())),
       notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }),
       followLanguage_([this](std::string_view language) {
         if (!window_ || !setWindowLanguage(language)) return;
@@ -43,7 +41,6 @@ Host::Host(HostConfig config, bool automation)
       }) {
   registerShellResources();
   answerVersionOption(G_APPLICATION(app_.get()));
-  g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
   g_signal_connect(app_.get(), "startup", G_CALLBACK(onStartup), this);
   g_signal_connect(app_.get(), "activate", G_CALLBACK(onActivate), this);
 }
@@ -86,7 +83,7 @@ void Host::onStartup(GApplication* app, gpointer data) {
   if (self->automation_) enableAutomation(self->context_.get(), *self);
   installApplicationActions(*self);
   self->notifications_ = std::make_unique<DesktopNotifications>(
-      G_APPLICATION(self->app_.get()), [self](const std::string& project) { self->showProject(project); });
+      G_APPLICATION(self->app_.get()), [self](const std::string& project) { self->pageEvents_.showProject(project); });
 }
 
 void Host::onActivate(GApplication*, gpointer data) {
@@ -114,11 +111,13 @@ void Host::createMainWindow() {
   guardNavigation(view_, std::move(pageOrigins), config_.urlScopePatterns, openUrl_);
   limitContextMenuToEditing(view_);
   pinWebViewDefaults(view_);
-  recoverFromWebProcessEnd(view_, entryUrl(config_), config_.productName, [this] { launchUrls_.reset(); });
-  bridge_ = std::make_unique<BridgeTransport>(
-      main.contentManager, view_, origin,
-      BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_, notify_, followLanguage_});
+  recoverFromWebProcessEnd(view_, entryUrl(config_), config_.productName, [this] { pageEvents_.forgetLaunchUrls(); });
+  bridge_ =
+      std::make_unique<BridgeTransport>(main.contentManager, view_, origin,
+                                        BridgeContext{pageEvents_.listeners(), pageEvents_.launchUrls(),
+                                                      config_.urlScopePatterns, openUrl_, notify_, followLanguage_});
   notifications_->follow(window_);
+  pageEvents_.attach(window_, view_);
   // No window is left after a close, so GtkApplication ends the loop; the bridge goes with the view.
   g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
 
@@ -131,43 +130,9 @@ void Host::createMainWindow() {
 void Host::onWindowDestroyed(GtkWidget*, gpointer data) {
   auto* self = static_cast<Host*>(data);
   self->bridge_.reset();
+  self->pageEvents_.attach(nullptr, nullptr);
   self->window_ = nullptr;
   self->view_ = nullptr;
-}
-
-void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gpointer data) {
-  markPhase("open-received");
-  auto* self = static_cast<Host*>(data);
-  UrlList urls;
-  for (gint i = 0; i < count; ++i) {
-    const GlibText uri(g_file_get_uri(files[i]));
-    urls.add(uri ? uri.get() : "");
-  }
-  // The launcher refuses such a request; one that arrives anyway (straight over D-Bus) is dropped, and a window
-  // that is open stays where it is.
-  if (!checkLaunchUrls(urls.texts()).ok()) {
-    if (!self->window_) g_application_activate(app);
-    return;
-  }
-  // At start-up "open" comes instead of "activate", so the window is made (or presented) first.
-  g_application_activate(app);
-  self->deliverUrls(std::move(urls));
-}
-
-void Host::showProject(const std::string& project) {
-  if (!window_) return;
-  gtk_window_present(window_);
-  const std::vector<ListenerId> ids = listeners_.idsForEmitToAll(kHostEventNotificationActivated);
-  if (view_ && !ids.empty())
-    emitToPage(view_, textsEmissionJson(kHostEventNotificationActivated, ids, std::vector<std::string>{project}));
-}
-
-// The page's listeners hear of a delivery, and the list becomes the launch URLs, in one step of the main
-// thread: a `launch_urls` answered on this thread never sees a half-done delivery.
-void Host::deliverUrls(UrlList urls) {
-  const std::vector<ListenerId> ids = listeners_.idsForEmitToAll(kHostEventUrlOpened);
-  if (view_ && !ids.empty()) emitToPage(view_, emissionJson(kHostEventUrlOpened, ids, urls));
-  launchUrls_ = std::move(urls);
 }
 
 }  // namespace rirozu::gtk
