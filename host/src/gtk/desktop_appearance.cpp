@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/desktop_appearance.h"
 #include "core/glib_ptr.h"
+#include "core/portal_appearance.h"
 
 namespace rirozu::gtk {
 
