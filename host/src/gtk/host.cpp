@@ -15,7 +15,7 @@
 #include "gtk/pinned_defaults.h"
 #include "gtk/quit_on_signals.h"
 #include "gtk/scheme_handler.h"
-#include "gtk/test_hooks.h"
+#include "gtk/test_automation.h"
 #include "gtk/url_opener.h"
 #include "gtk/version_option.h"
 #include "gtk/web_context.h"

@@ -8,7 +8,7 @@
 #include "core/glib_ptr.h"
 #include "gtk/host.h"
 #include "gtk/page_origin.h"
-#include "gtk/test_hooks.h"
+#include "gtk/test_automation.h"
 
 namespace rirozu::gtk {
 

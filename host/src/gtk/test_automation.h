@@ -16,14 +16,15 @@ class Host;
 // Start-up faults a test build can inject (environment RIROZU_TEST_FAULT).
 enum class TestFault { None, StartupThread, HostConfig, Application };
 
-struct TestHooks {
-  bool automation = false;
+// What a test asked of this run: to be driven by WebKitWebDriver, and a fault to inject.
+struct TestAutomation {
+  bool driven = false;
   TestFault fault = TestFault::None;
 };
 
 // In a build with test hooks: removes "--automation" from `args` and reads the injected fault.
-// In any other build: returns no hooks and leaves `args` alone.
-TestHooks takeTestHooks(std::vector<char*>& args);
+// In any other build: asks for nothing and leaves `args` alone.
+TestAutomation takeTestAutomation(std::vector<char*>& args);
 
 // With RIROZU_TEST_LOAD_MARK set, prints "load-finished" on stdout when the view's first load
 // completes, so tests and measurements can time start-up; with RIROZU_TEST_EVAL set as well, then

@@ -1,4 +1,4 @@
-#include "gtk/test_hooks.h"
+#include "gtk/test_automation.h"
 
 #include "gtk/page_timing_script.h"
 
@@ -19,22 +19,22 @@ namespace rirozu::gtk {
 
 #ifdef RIROZU_TEST_HOOKS
 
-TestHooks takeTestHooks(std::vector<char*>& args) {
-  TestHooks hooks;
-  auto automation = std::find_if(args.begin(), args.end(), [](char* a) { return std::strcmp(a, "--automation") == 0; });
-  if (automation != args.end()) {
-    hooks.automation = true;
-    args.erase(automation);
+TestAutomation takeTestAutomation(std::vector<char*>& args) {
+  TestAutomation automation;
+  auto option = std::find_if(args.begin(), args.end(), [](char* a) { return std::strcmp(a, "--automation") == 0; });
+  if (option != args.end()) {
+    automation.driven = true;
+    args.erase(option);
   }
   if (const char* fault = std::getenv("RIROZU_TEST_FAULT")) {
     if (std::strcmp(fault, "startup-thread") == 0)
-      hooks.fault = TestFault::StartupThread;
+      automation.fault = TestFault::StartupThread;
     else if (std::strcmp(fault, "host-config") == 0)
-      hooks.fault = TestFault::HostConfig;
+      automation.fault = TestFault::HostConfig;
     else if (std::strcmp(fault, "application") == 0)
-      hooks.fault = TestFault::Application;
+      automation.fault = TestFault::Application;
   }
-  return hooks;
+  return automation;
 }
 
 namespace {
@@ -155,7 +155,7 @@ std::optional<std::string> testForeignOrigin() {
 
 #else
 
-TestHooks takeTestHooks(std::vector<char*>&) { return {}; }
+TestAutomation takeTestAutomation(std::vector<char*>&) { return {}; }
 std::optional<std::string> testForeignOrigin() { return std::nullopt; }
 void markFirstLoad(WebKitWebView*) {}
 void markPhaseOnce(const char*) {}
