@@ -78,10 +78,11 @@ void Host::onStartup(GApplication* app, gpointer data) {
   quitOnTerminationSignals(self->app_.get());
   initWindowLanguage();
   self->context_ = makePersistentSandboxedContext(self->config_.identifier);
-  registerAssetScheme(self->context_.get(), *self);
+  registerAssetScheme(self->context_.get(), self->config_);
   refuseDownloads(self->context_.get());
-  if (self->automation_) enableAutomation(self->context_.get(), *self);
-  installApplicationActions(*self);
+  if (self->automation_)
+    enableAutomation(self->context_.get(), self->config_, [self] { return self->showMainWindow(); });
+  installApplicationActions(self->app_.get(), self->config_);
   self->notifications_ = std::make_unique<DesktopNotifications>(
       G_APPLICATION(self->app_.get()), [self](const std::string& project) { self->pageEvents_.showProject(project); });
 }

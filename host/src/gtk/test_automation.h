@@ -3,15 +3,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/host_config.h"
 #include "core/phase_mark.h"
 
 namespace rirozu::gtk {
-
-class Host;
 
 // Start-up faults a test build can inject (environment RIROZU_TEST_FAULT).
 enum class TestFault { None, StartupThread, HostConfig, Application };
@@ -45,7 +45,11 @@ std::optional<std::string> testForeignOrigin();
 // otherwise). Call it before the first web view.
 void loadTestWebExtensions(WebKitWebContext* context);
 
-// Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise).
-void enableAutomation(WebKitWebContext* context, Host& host);
+// The main window's web view; the window is made and shown first if it does not exist yet.
+using MainViewShower = std::function<WebKitWebView*()>;
+
+// Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise). `config` outlives
+// `context`.
+void enableAutomation(WebKitWebContext* context, const HostConfig& config, MainViewShower showMainView);
 
 }  // namespace rirozu::gtk
