@@ -9,10 +9,7 @@
 
 namespace rirozu::gtk {
 
-PageEvents::PageEvents(GApplication* app)
-    : app_(app), openHandler_(g_signal_connect(app, "open", G_CALLBACK(onOpen), this)) {}
-
-PageEvents::~PageEvents() { g_signal_handler_disconnect(app_, openHandler_); }
+PageEvents::PageEvents(GApplication* app) : open_(app, "open", G_CALLBACK(onOpen), this) {}
 
 void PageEvents::attach(GtkWindow* window, WebKitWebView* view) {
   window_ = window;

@@ -8,6 +8,7 @@
 
 #include "core/bridge/listener_registry.h"
 #include "core/bridge/url_list.h"
+#include "gtk/object_ties.h"
 
 namespace rirozu::gtk {
 
@@ -17,7 +18,6 @@ class PageEvents {
  public:
   // Takes the application's "open" from now on; `app` outlives this.
   explicit PageEvents(GApplication* app);
-  ~PageEvents();
 
   PageEvents(const PageEvents&) = delete;
   PageEvents& operator=(const PageEvents&) = delete;
@@ -39,8 +39,7 @@ class PageEvents {
   static void onOpen(GApplication* app, GFile** files, gint count, const gchar*, gpointer self);
   void deliverUrls(UrlList urls);
 
-  GApplication* app_;
-  gulong openHandler_;
+  SignalConnection open_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   ListenerRegistry listeners_;

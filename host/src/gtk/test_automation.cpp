@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/glib_ptr.h"
+#include "gtk/object_ties.h"
 
 namespace rirozu::gtk {
 
@@ -73,10 +74,10 @@ void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpoi
 
 void enableAutomation(WebKitWebContext* context, const HostConfig& config, MainViewShower showMainView) {
   webkit_web_context_set_automation_allowed(context, TRUE);
-  auto* target = new AutomationTarget{config, std::move(showMainView)};
-  g_signal_connect_data(
-      context, "automation-started", G_CALLBACK(automationStarted), target,
-      [](gpointer data, GClosure*) { delete static_cast<AutomationTarget*>(data); }, GConnectFlags{});
+  AutomationTarget& target =
+      tieToObject(context, "rirozu-automation-target",
+                  std::unique_ptr<AutomationTarget>(new AutomationTarget{config, std::move(showMainView)}));
+  g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), &target);
 }
 
 void markPhaseOnce(const char* name) {

@@ -25,13 +25,8 @@ BridgeTransport::BridgeTransport(WebKitUserContentManager* contentManager, WebKi
       pageOrigin_(originOf(pageOrigin)),
       context_(context) {
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
-  messageHandler_ = g_signal_connect(contentManager_.get(), signal.c_str(), G_CALLBACK(onMessage), this);
-  loadHandler_ = g_signal_connect(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
-}
-
-BridgeTransport::~BridgeTransport() {
-  g_signal_handler_disconnect(contentManager_.get(), messageHandler_);
-  g_signal_handler_disconnect(view_.get(), loadHandler_);
+  message_ = SignalConnection(contentManager_.get(), signal.c_str(), G_CALLBACK(onMessage), this);
+  load_ = SignalConnection(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
 }
 
 gboolean BridgeTransport::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
