@@ -27,28 +27,27 @@ namespace rirozu::gtk {
 Host::Host(HostConfig config, bool automation)
     : config_(std::move(config)),
       automation_(automation),
-      openUrl_([](std::string url, std::function<void(Outcome<void>)> done) {
-        openUrlWithDefaultHandler(std::move(url), displayLaunchContext(), std::move(done));
+      openUrl_([this](std::string url, std::function<void(Outcome<void>)> done) {
+        openUrlWithDefaultHandler(std::move(url), displayLaunchContext(language_.get()), std::move(done));
       }),
       // URL arguments arrive through "open"; a second launch forwards them to the running instance over D-Bus.
       app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)),
       pageEvents_(G_APPLICATION(app_.get())),
       notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }),
       followLanguage_([this](std::string_view language) {
-        if (!window_ || !setWindowLanguage(language)) return;
-        windowLanguageChanged(window_);
+        if (!window_ || !language_->set(language)) return;
+        windowLanguageChanged(window_, language_->current());
         relabelMainWindow(window_, config_);
       }) {
   registerShellResources();
   answerVersionOption(G_APPLICATION(app_.get()));
-  g_signal_connect(app_.get(), "startup", G_CALLBACK(onStartup), this);
-  g_signal_connect(app_.get(), "activate", G_CALLBACK(onActivate), this);
+  startup_ = SignalConnection(app_.get(), "startup", G_CALLBACK(onStartup), this);
+  activate_ = SignalConnection(app_.get(), "activate", G_CALLBACK(onActivate), this);
 }
 
 Host::~Host() {
   bridge_.reset();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
-  g_signal_handlers_disconnect_by_data(app_.get(), this);
 }
 
 Outcome<void> Host::registerWithSession() {
@@ -72,11 +71,12 @@ WebKitWebView* Host::showMainWindow() {
 // is touched here and not before registration.
 void Host::onStartup(GApplication* app, gpointer data) {
   refuseOversizedOpenRequests(g_application_get_dbus_connection(app));
-  followDesktopAppearance(g_application_get_dbus_connection(app));
-  markPhase("gtk-ready");
   auto* self = static_cast<Host*>(data);
+  self->appearance_ = followDesktopAppearance(g_application_get_dbus_connection(app));
+  markPhase("gtk-ready");
   quitOnTerminationSignals(self->app_.get());
-  initWindowLanguage();
+  const auto& remembered = rememberedWindowState();
+  self->language_ = std::make_unique<WindowLanguage>(remembered ? remembered->language : std::string());
   self->context_ = makePersistentSandboxedContext(self->config_.identifier);
   registerAssetScheme(self->context_.get(), self->config_);
   refuseDownloads(self->context_.get());
@@ -101,7 +101,7 @@ void Host::onActivate(GApplication*, gpointer data) {
 }
 
 void Host::createMainWindow() {
-  const MainWindow main = buildMainWindow(app_.get(), context_.get(), config_, automation_);
+  const MainWindow main = buildMainWindow(app_.get(), context_.get(), config_, automation_, language_->current());
   window_ = main.window;
   view_ = main.view;
   // The bridge is in place before the first load.
@@ -120,7 +120,7 @@ void Host::createMainWindow() {
   notifications_->follow(window_);
   pageEvents_.attach(window_, view_);
   // No window is left after a close, so GtkApplication ends the loop; the bridge goes with the view.
-  g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
+  windowDestroyed_ = SignalConnection(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
 
   webkit_web_view_load_uri(view_, entryUrl(config_).c_str());
   markPhase("load-started");

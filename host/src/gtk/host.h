@@ -13,8 +13,11 @@
 #include "core/host_config.h"
 #include "core/outcome.h"
 #include "gtk/bridge/bridge_transport.h"
+#include "gtk/desktop_appearance.h"
 #include "gtk/desktop_notifications.h"
+#include "gtk/object_ties.h"
 #include "gtk/page_events.h"
+#include "gtk/window_language.h"
 
 namespace rirozu::gtk {
 
@@ -55,6 +58,10 @@ class Host {
   GlibPtr<GtkApplication> app_;
   PageEvents pageEvents_;
   // Made at start-up, by the primary instance only.
+  std::unique_ptr<WindowLanguage> language_;
+  // Made at start-up, by the primary instance only.
+  std::unique_ptr<AppearanceFollower> appearance_;
+  // Made at start-up, by the primary instance only.
   GlibPtr<WebKitWebContext> context_;
   // Owned by GTK; both go when the window is closed.
   GtkWindow* window_ = nullptr;
@@ -63,6 +70,9 @@ class Host {
   const Notifier notify_;
   const LanguageFollower followLanguage_;
   std::unique_ptr<BridgeTransport> bridge_;
+  SignalConnection startup_;
+  SignalConnection activate_;
+  SignalConnection windowDestroyed_;
 };
 
 }  // namespace rirozu::gtk

@@ -5,14 +5,10 @@
 #include <locale.h>
 
 #include "core/glib_ptr.h"
-#include "gtk/user_language.h"
-#include "gtk/window_state.h"
 
 namespace rirozu::gtk {
 
 namespace {
-
-std::string current = "de";
 
 // The catalogues sit in a "locale" folder beside the executable in the build tree, and in <prefix>/share/locale
 // when installed.
@@ -25,29 +21,37 @@ std::string localeDir() {
   return installed.get();
 }
 
+std::optional<std::string> environmentLanguage() {
+  const char* own = g_getenv("LANGUAGE");
+  return own ? std::optional<std::string>(own) : std::nullopt;
+}
+
 }  // namespace
 
-void initWindowLanguage() {
+WindowLanguage::WindowLanguage(std::string_view remembered) : userLanguage_(environmentLanguage()) {
   // gettext ignores LANGUAGE under the C locale; C.UTF-8 is the same locale with UTF-8 and honours it.
   const char* messages = setlocale(LC_MESSAGES, nullptr);
   if (!messages || g_str_equal(messages, "C") || g_str_equal(messages, "POSIX")) setlocale(LC_MESSAGES, "C.UTF-8");
   bindtextdomain(GETTEXT_PACKAGE, localeDir().c_str());
   bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
-  current.clear();
-  const auto& remembered = rememberedWindowState();
-  if (!remembered || !setWindowLanguage(remembered->language)) setWindowLanguage("de");
+  if (!set(remembered)) set("de");
 }
 
-std::string_view windowLanguage() { return current; }
-
-bool setWindowLanguage(std::string_view language) {
-  if ((language != "de" && language != "en") || language == current) return false;
-  current = language;
+bool WindowLanguage::set(std::string_view language) {
+  if ((language != "de" && language != "en") || language == current_) return false;
+  current_ = language;
   // LANGUAGE governs every catalogue, GTK's too; textdomain() with the same name tells gettext that
   // the environment changed.
-  setProcessLanguage(current.c_str());
+  g_setenv("LANGUAGE", current_.c_str(), TRUE);
   textdomain(textdomain(nullptr));
   return true;
+}
+
+void WindowLanguage::keepUserLanguage(GAppLaunchContext* context) const {
+  if (userLanguage_)
+    g_app_launch_context_setenv(context, "LANGUAGE", userLanguage_->c_str());
+  else
+    g_app_launch_context_unsetenv(context, "LANGUAGE");
 }
 
 }  // namespace rirozu::gtk
