@@ -11,6 +11,7 @@
 #include "core/startup_failure.h"
 #include "core/startup_thread.h"
 #include "gtk/host.h"
+#include "gtk/log_writer.h"
 #include "gtk/pinned_defaults.h"
 #include "gtk/renderer_fallback.h"
 #include "gtk/test_automation.h"
@@ -56,6 +57,7 @@ int runHost(std::vector<char*>& args, const AssetTable& assets, const TestAutoma
 }  // namespace
 
 int run(int argc, char** argv, const AssetTable& assets) {
+  installLogWriter();
   markPhase("shell-loaded");
   std::vector<char*> args(argv, argv + argc);
   const TestAutomation automation = takeTestAutomation(args);

@@ -1,7 +1,6 @@
 #include "gtk/window_state.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "core/glib_ptr.h"
@@ -31,7 +30,7 @@ std::string stateFile() {
 }
 
 void warn(const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "warning: ignoring the window state in %s: %s\n", path.c_str(), why.c_str());
+  g_warning("ignoring the window state in %s: %s", path.c_str(), why.c_str());
 }
 
 std::optional<WindowState> readState() {
