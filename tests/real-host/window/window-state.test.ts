@@ -9,6 +9,7 @@ import {
   PrivateDesktop,
   pressKeys,
   rootSize,
+  startAutomatedHost,
   startHost,
   tool,
   waitFor,
@@ -41,6 +42,14 @@ async function open(): Promise<{ window: string; viewport: [number, number] }> {
   const window = await waitForWindow(MAIN_WINDOW_TITLE, app.pid);
   const result = await waitFor("the page's size", () => app!.group.stdout.match(/^eval-result (.*)$/m)?.[1], 60_000);
   return { window, viewport: JSON.parse(JSON.parse(result) as string) as [number, number] };
+}
+
+/** The size in the state file, if it holds one. */
+function savedSize(): { width: number; height: number } | undefined {
+  const saved = readFileSync(stateFile, "utf8");
+  const width = saved.match(/^width=(\d+)$/m)?.[1];
+  const height = saved.match(/^height=(\d+)$/m)?.[1];
+  return width && height ? { width: Number(width), height: Number(height) } : undefined;
 }
 
 async function close(window: string): Promise<void> {
@@ -131,25 +140,41 @@ test.each(["SIGTERM", "SIGINT", "SIGHUP"] as const)(
     rmSync(stateFile, { force: true });
     const { window } = await open();
     tool("xdotool", ["windowsize", "--sync", window, "1000", "700"]);
-    // Written while the app runs: a logout or a crash from here on loses nothing.
-    await waitFor(
-      "the new size on disk",
-      () => existsSync(stateFile) && /^width=1000$/m.test(readFileSync(stateFile, "utf8")),
-    );
-    expect(readFileSync(stateFile, "utf8")).toMatch(/^height=700$/m);
+    // Written while the app runs: a logout or a crash from here on loses nothing. The file holds the page's size
+    // (the window's less its header bar and frame).
+    const first = await waitFor("the new size on disk", () => {
+      const size = existsSync(stateFile) ? savedSize() : undefined;
+      return size && size.width <= 1000 ? size : undefined;
+    });
+    expect(first.width).toBeGreaterThan(900);
     // A change just before the end is not yet on disk; the end writes it.
-    tool("xdotool", ["windowsize", "--sync", window, "900", "650"]);
+    tool("xdotool", ["windowsize", "--sync", window, "900", "720"]);
     await waitFor("the new size", () => windowGeometry(window).width === 900);
     await new Promise((done) => setTimeout(done, 200));
     process.kill(app!.pid, signal);
     expect(await app!.group.exitWithin(20_000)).toEqual({ code: 0, signal: null });
-    const saved = readFileSync(stateFile, "utf8");
-    expect(saved).toMatch(/^width=900$/m);
-    expect(saved).toMatch(/^height=650$/m);
+    expect(savedSize()).toEqual({ width: first.width - 100, height: first.height + 20 });
     await app!.stop();
     app = undefined;
   },
 );
+
+test("the window's language is written a second after the page switches it, while the app runs", async () => {
+  rmSync(stateFile, { force: true });
+  const host = await startAutomatedHost({ desktop });
+  try {
+    await host.driver.waitFor("document.querySelector('.language-switcher button:last-child')", 60_000, "the page");
+    await host.driver.click(".language-switcher button:last-child");
+    await waitFor(
+      "language=en on disk",
+      () => existsSync(stateFile) && /^language=en$/m.test(readFileSync(stateFile, "utf8")),
+    );
+    await host.driver.click(".language-switcher button:first-child");
+    await waitFor("language=de on disk", () => /^language=de$/m.test(readFileSync(stateFile, "utf8")));
+  } finally {
+    await host.stop();
+  }
+});
 
 test("a window left maximised comes back maximised and keeps the user's own size", async () => {
   writeState("[window]\nwidth=1000\nheight=700\nmaximised=true\nfullscreen=false\n");
