@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <optional>
 #include <string>
 
 #include "core/glib_ptr.h"
@@ -47,9 +46,9 @@ struct Follower final : AppearanceFollower {
   GlibPtr<GCancellable> reading;
   guint pendingApply = 0;
   gint64 lastApplied = 0;
-  // What GTK had before this code wrote it, kept while a written value stands.
-  std::optional<gboolean> ownDark;
-  std::optional<std::string> ownTheme;
+  // Whether GTK's dark preference and theme hold a value written here.
+  bool darkWritten = false;
+  bool themeWritten = false;
 };
 
 gboolean preferDark(GtkSettings* settings) {
@@ -65,41 +64,29 @@ std::string themeName(GtkSettings* settings) {
   return owned ? owned.get() : "";
 }
 
-// Hands a setting back to GTK's own sources (settings.ini, XSETTINGS), so the desktop's later changes of it are
-// followed again; where that does not give back what GTK had, the value it had is written.
-void giveBackDark(GtkSettings* settings, gboolean own) {
-  gtk_settings_reset_property(settings, kPreferDark);
-  if (preferDark(settings) != own) g_object_set(settings, kPreferDark, own, nullptr);
-}
-
-void giveBackTheme(GtkSettings* settings, const std::string& own) {
-  gtk_settings_reset_property(settings, kThemeName);
-  if (themeName(settings) != own) g_object_set(settings, kThemeName, own.c_str(), nullptr);
-}
-
-// Writes only what the desktop states, and only a change: each write makes GTK reload its style.
+// Writes only what the desktop states, and only a change: each write makes GTK reload its style. Once the desktop
+// stops stating it, a written setting is handed back to GTK's own sources (settings.ini, XSETTINGS): GTK has what it
+// had, and follows the desktop's later changes of it again.
 void apply(Follower& follower) {
   GtkSettings* settings = gtk_settings_get_default();
   if (const auto dark = follower.desktop.prefersDark) {
-    const gboolean current = preferDark(settings);
-    if (current != *dark) {
-      follower.ownDark = follower.ownDark.value_or(current);
+    if (preferDark(settings) != *dark) {
       g_object_set(settings, kPreferDark, gboolean{*dark}, nullptr);
+      follower.darkWritten = true;
     }
-  } else if (follower.ownDark) {
-    giveBackDark(settings, *follower.ownDark);
-    follower.ownDark.reset();
+  } else if (follower.darkWritten) {
+    gtk_settings_reset_property(settings, kPreferDark);
+    follower.darkWritten = false;
   }
   if (follower.desktop.highContrast.value_or(false)) {
-    const std::string current = themeName(settings);
     const std::string wanted = preferDark(settings) ? kHighContrastDarkTheme : kHighContrastTheme;
-    if (current != wanted) {
-      follower.ownTheme = follower.ownTheme.value_or(current);
+    if (themeName(settings) != wanted) {
       g_object_set(settings, kThemeName, wanted.c_str(), nullptr);
+      follower.themeWritten = true;
     }
-  } else if (follower.ownTheme) {
-    giveBackTheme(settings, *follower.ownTheme);
-    follower.ownTheme.reset();
+  } else if (follower.themeWritten) {
+    gtk_settings_reset_property(settings, kThemeName);
+    follower.themeWritten = false;
   }
 }
 
