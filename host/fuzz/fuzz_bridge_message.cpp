@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     return true;
   };
-  const rirozu::BridgeContext context{listeners, launchUrls, kScope, openUrl, notify};
+  const rirozu::LanguageFollower followLanguage = [](std::string_view) {};
+  const rirozu::BridgeContext context{listeners, launchUrls, kScope, openUrl, notify, followLanguage};
 
   // The listeners that must be live, by id, and the largest id handed out so far.
   std::map<rirozu::ListenerId, std::string> live;

@@ -14,8 +14,8 @@
 
 #include "core/bridge/application_urls.h"
 #include "core/bridge/bridge_commands.h"
+#include "core/bridge/delivered_url.h"
 #include "core/bridge/event_emission.h"
-#include "core/bridge/url_text.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -46,10 +46,12 @@ class BridgeCommandsTest : public ::testing::Test {
     notified.push_back(c);
     return true;
   };
+  std::vector<std::string> languages;
+  LanguageFollower followLanguage = [this](std::string_view language) { languages.emplace_back(language); };
 
   PageAnswer run(std::string_view message) {
     std::vector<PageAnswer> answers;
-    handleBridgeMessage(message, BridgeContext{listeners, launchUrls, scope, openUrl, notify},
+    handleBridgeMessage(message, BridgeContext{listeners, launchUrls, scope, openUrl, notify, followLanguage},
                         [&](BridgeAnswer a) { answers.push_back(pageAnswer(a)); });
     EXPECT_EQ(answers.size(), 1u) << "every message gets exactly one answer: " << message;
     return answers.empty() ? PageAnswer{} : answers.front();
@@ -269,6 +271,20 @@ TEST_F(BridgeCommandsTest, NotifyRefusesTooLongMissingAndForeignArguments) {
     EXPECT_NE(answer.text.find("notify"), std::string::npos) << answer.text;
   }
   EXPECT_TRUE(notified.empty());
+}
+
+TEST_F(BridgeCommandsTest, PageLanguageHandsTheTextOnAndRefusesAnythingElse) {
+  auto answer = runJson({{"cmd", "page_language"}, {"args", {{"language", "en"}}}});
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, "null");
+  // The window decides which languages it speaks; the bridge hands every text on as it came.
+  EXPECT_TRUE(runJson({{"cmd", "page_language"}, {"args", {{"language", "fr-CA"}}}}).ok);
+  for (const json& args : {json::object(), json({{"language", 1}}), json({{"language", nullptr}})}) {
+    answer = runJson({{"cmd", "page_language"}, {"args", args}});
+    EXPECT_FALSE(answer.ok) << args.dump();
+    EXPECT_EQ(answer.text, "invalid argument `language` of command page_language: expected a text");
+  }
+  EXPECT_EQ(languages, (std::vector<std::string>{"en", "fr-CA"}));
 }
 
 TEST(BridgeAnswerEncoding, WrapsValuesAndErrorsForThePage) {

@@ -1,3 +1,5 @@
+import { BridgeCommand, HostEventName } from "./bridge-names";
+
 /** One emission of a host event as the page's callback receives it. */
 export interface HostEvent<T = unknown> {
   event: string;
@@ -31,12 +33,12 @@ function bridge(): HostBridge {
 
 /** Asks the host to open `url` with the system's default handler; no application is ever named. */
 export async function openExternal(url: string): Promise<void> {
-  await bridge().call("open_external", { url });
+  await bridge().call(BridgeCommand.openExternal, { url });
 }
 
 /** The URLs of the host's most recent delivery, or null when none has arrived since start. */
 export async function getLaunchUrls(): Promise<string[] | null> {
-  const urls = await bridge().call("launch_urls", {});
+  const urls = await bridge().call(BridgeCommand.launchUrls, {});
   return Array.isArray(urls) ? urls.filter((url): url is string => typeof url === "string") : null;
 }
 
@@ -46,18 +48,22 @@ export async function subscribeHostEvent<T = unknown>(
 ): Promise<Unsubscribe> {
   const host = bridge();
   const handle = host.addCallback(handler as (event: HostEvent) => void);
-  const listenerId = await host.call("listen", { event: eventName, target: { kind: "Any" }, handler: handle });
+  const listenerId = await host.call(BridgeCommand.listen, {
+    event: eventName,
+    target: { kind: "Any" },
+    handler: handle,
+  });
   if (typeof listenerId !== "number") throw new Error("The desktop host returned no listener id.");
   return async () => {
     // Dropping the page-side record first silences emissions that race the host's unlisten.
     host.dropListener(eventName, listenerId);
-    await host.call("unlisten", { event: eventName, eventId: listenerId });
+    await host.call(BridgeCommand.unlisten, { event: eventName, eventId: listenerId });
   };
 }
 
 /** Subscribes to the URLs of the application's scheme that the operating system hands over later. */
 export function onUrlsOpened(handler: (urls: string[]) => void): Promise<Unsubscribe> {
-  return subscribeHostEvent<unknown>("url-opened", ({ payload }) => {
+  return subscribeHostEvent<unknown>(HostEventName.urlOpened, ({ payload }) => {
     if (Array.isArray(payload)) handler(payload.filter((url): url is string => typeof url === "string"));
   });
 }
@@ -71,12 +77,12 @@ export interface NotificationRequest {
 
 /** Asks the host for a desktop notification; it answers whether one was shown (none while its window is active). */
 export async function notify(request: NotificationRequest): Promise<boolean> {
-  return (await bridge().call("notify", { ...request })) === true;
+  return (await bridge().call(BridgeCommand.notify, { ...request })) === true;
 }
 
 /** Subscribes to clicks on the host's notifications; the handler gets the project's id. */
 export function onNotificationActivated(handler: (project: string) => void): Promise<Unsubscribe> {
-  return subscribeHostEvent<unknown>("notification-activated", ({ payload }) => {
+  return subscribeHostEvent<unknown>(HostEventName.notificationActivated, ({ payload }) => {
     if (Array.isArray(payload) && typeof payload[0] === "string") handler(payload[0]);
   });
 }

@@ -1,7 +1,9 @@
 // One table of bridge behaviour, run against the page tests' double (FakeHostBridge) and against the host's
 // real bridge scripts in Chromium over the host double, so that the double cannot drift from the real thing.
+import { readFileSync } from "node:fs";
 import { chromium, type Browser, type Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { BridgeCommand, HostEventName } from "../../page/service/bridge-names";
 import type { HostBridge } from "../../page/service/host-bridge";
 import { FakeHostBridge } from "../doubles/fake-host-bridge";
 import { realBridgeInitScripts } from "./harness/real-host-bridge";
@@ -135,6 +137,22 @@ const CASES: { name: string; launchUrls?: string[]; steps: Step[]; expected: unk
 ];
 
 const PAGE_ORIGIN = "http://rirozu-bridge.test";
+
+describe("bridge names", () => {
+  // The host's header, read as text: each `kCommand…` and `kHostEvent…` constant with its value.
+  const header = readFileSync(new URL("../../host/src/core/bridge/bridge_names.h", import.meta.url), "utf8");
+  const hostNames = (prefix: string) =>
+    [...header.matchAll(new RegExp(`\\b${prefix}\\w+\\s*=\\s*"([^"]*)"`, "g"))].map(([, value]) => value).sort();
+
+  it.each([
+    { kind: "commands", prefix: "kCommand", page: BridgeCommand },
+    { kind: "events", prefix: "kHostEvent", page: HostEventName },
+  ])("the host and the page name the same $kind", ({ prefix, page }) => {
+    const names = hostNames(prefix);
+    expect(names.length).toBeGreaterThan(0);
+    expect(names).toEqual(Object.values(page).sort());
+  });
+});
 
 describe("host bridge contract", () => {
   let browser: Browser;

@@ -9,13 +9,12 @@
 
 namespace rirozu::gtk {
 
-class Host;
-
 // Registers the shell's resources (the shortcuts window, gtk/help-overlay.ui). Before the application starts up.
 void registerShellResources();
 
 // The application's actions (About, Quit) and the keys of every action of the application and its window.
-void installApplicationActions(Host& host);
+// `config` outlives `app`.
+void installApplicationActions(GtkApplication* app, const HostConfig& config);
 
 // The window's own actions: full screen and close.
 void installWindowActions(GtkWindow* window);

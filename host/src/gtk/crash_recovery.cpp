@@ -4,8 +4,10 @@
 #include <gtk/gtk.h>
 
 #include <array>
+#include <memory>
 
 #include "core/glib_ptr.h"
+#include "gtk/object_ties.h"
 
 namespace rirozu::gtk {
 
@@ -17,6 +19,10 @@ constexpr gint64 kRunWindowUs = 30 * G_TIME_SPAN_SECOND;
 constexpr std::array<guint, 2> kReloadPausesMs{0, 2000};
 
 struct Recovery {
+  ~Recovery() {
+    if (pendingLoad) g_source_remove(pendingLoad);
+  }
+
   WebKitWebView* view;
   std::string entryUrl;
   std::string productName;
@@ -41,6 +47,7 @@ gboolean onPauseOver(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+constexpr const char* kRecoveryKey = "rirozu-recovery";
 constexpr const char* kStoppedViewKey = "rirozu-stopped-view";
 
 // Puts the view back where the message was and loads the page: the user asked for it.
@@ -52,7 +59,7 @@ void onReloadClicked(GtkButton*, gpointer data) {
   recovery.message = nullptr;
   gtk_container_add(GTK_CONTAINER(recovery.parent), GTK_WIDGET(recovery.view));
   // Its parent holds the view again.
-  g_object_set_data(G_OBJECT(window), kStoppedViewKey, nullptr);
+  untie(window, kStoppedViewKey);
   gtk_widget_grab_focus(GTK_WIDGET(recovery.view));
   loadAgain(recovery);
 }
@@ -64,7 +71,8 @@ void showStoppedMessage(Recovery& recovery) {
   GtkWidget* parent = gtk_widget_get_parent(view);
   if (!parent || recovery.message) return;
   recovery.parent = parent;
-  g_object_set_data_full(G_OBJECT(gtk_widget_get_toplevel(view)), kStoppedViewKey, g_object_ref(view), g_object_unref);
+  tieToObject(gtk_widget_get_toplevel(view), kStoppedViewKey,
+              std::make_unique<GlibPtr<WebKitWebView>>(WEBKIT_WEB_VIEW(g_object_ref(view))));
   gtk_container_remove(GTK_CONTAINER(parent), view);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 18);
@@ -104,19 +112,15 @@ void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
   recovery.pendingLoad = g_timeout_add(kReloadPausesMs[recovery.run - 1], onPauseOver, &recovery);
 }
 
-void releaseRecovery(gpointer data, GClosure*) {
-  auto* recovery = static_cast<Recovery*>(data);
-  if (recovery->pendingLoad) g_source_remove(recovery->pendingLoad);
-  delete recovery;
-}
-
 }  // namespace
 
 void recoverFromWebProcessEnd(WebKitWebView* view, std::string entryUrl, std::string productName,
                               std::function<void()> forgetDeliveries) {
-  g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated),
-                        new Recovery{view, std::move(entryUrl), std::move(productName), std::move(forgetDeliveries)},
-                        releaseRecovery, GConnectFlags{});
+  Recovery& recovery =
+      tieToObject(view, kRecoveryKey,
+                  std::unique_ptr<Recovery>(
+                      new Recovery{view, std::move(entryUrl), std::move(productName), std::move(forgetDeliveries)}));
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &recovery);
 }
 
 }  // namespace rirozu::gtk

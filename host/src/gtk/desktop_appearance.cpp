@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/desktop_appearance.h"
 #include "core/glib_ptr.h"
+#include "core/portal_appearance.h"
 
 namespace rirozu::gtk {
 
@@ -28,7 +28,18 @@ constexpr const char* kHighContrastDarkTheme = "HighContrastInverse";
 
 const GVariantType* readAllAnswer() { return G_VARIANT_TYPE("(a{sa{sv}})"); }
 
-struct Follower {
+struct Follower final : AppearanceFollower {
+  explicit Follower(GDBusConnection* bus) : bus(bus) {}
+  ~Follower() override {
+    if (subscription) g_dbus_connection_signal_unsubscribe(bus, subscription);
+    if (watch) g_bus_unwatch_name(watch);
+    if (reading) g_cancellable_cancel(reading.get());
+    if (pendingApply) g_source_remove(pendingApply);
+  }
+
+  GDBusConnection* bus;
+  guint subscription = 0;
+  guint watch = 0;
   DesktopAppearance desktop;
   // The unique name that owns the portal's name now; only its signals count.
   std::string portalOwner;
@@ -138,13 +149,13 @@ void onPortalVanished(GDBusConnection*, const char*, gpointer data) {
 
 }  // namespace
 
-void followDesktopAppearance(GDBusConnection* bus) {
-  if (!bus) return;
-  // Lives as long as the process: the subscription and the watch are never dropped.
-  auto* follower = new Follower();
+std::unique_ptr<AppearanceFollower> followDesktopAppearance(GDBusConnection* bus) {
+  if (!bus) return nullptr;
+  auto follower = std::make_unique<Follower>(bus);
   // Subscribed before asking, so no change falls between the answer and the subscription.
-  g_dbus_connection_signal_subscribe(bus, kPortal, kSettings, "SettingChanged", kPortalPath, nullptr,
-                                     G_DBUS_SIGNAL_FLAGS_NONE, onSettingChanged, follower, nullptr);
+  follower->subscription =
+      g_dbus_connection_signal_subscribe(bus, kPortal, kSettings, "SettingChanged", kPortalPath, nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, onSettingChanged, follower.get(), nullptr);
   // The first answer is waited for, so the first frame is in the desktop's scheme; this starts a portal that the
   // bus can start, and fails at once without one.
   const GlibPtr<GVariant, &g_variant_unref> answer(
@@ -155,8 +166,9 @@ void followDesktopAppearance(GDBusConnection* bus) {
     follower->lastApplied = g_get_monotonic_time();
     apply(*follower);
   }
-  g_bus_watch_name_on_connection(bus, kPortal, G_BUS_NAME_WATCHER_FLAGS_NONE, onPortalAppeared, onPortalVanished,
-                                 follower, nullptr);
+  follower->watch = g_bus_watch_name_on_connection(bus, kPortal, G_BUS_NAME_WATCHER_FLAGS_NONE, onPortalAppeared,
+                                                   onPortalVanished, follower.get(), nullptr);
+  return follower;
 }
 
 }  // namespace rirozu::gtk

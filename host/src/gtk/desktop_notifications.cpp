@@ -40,8 +40,7 @@ bool DesktopNotifications::show(GtkWindow* window, const NotifyCommand& command)
 }
 
 void DesktopNotifications::follow(GtkWindow* window) {
-  // This object outlives the window (the host owns both, and the window goes first).
-  g_signal_connect(window, "notify::is-active", G_CALLBACK(onActiveChanged), this);
+  activeChanged_ = SignalConnection(window, "notify::is-active", G_CALLBACK(onActiveChanged), this);
 }
 
 void DesktopNotifications::onActivate(GSimpleAction*, GVariant* project, gpointer data) {

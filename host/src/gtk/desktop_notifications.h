@@ -8,6 +8,7 @@
 
 #include "core/bridge/bridge_message.h"
 #include "gtk/notification_server.h"
+#include "gtk/object_ties.h"
 
 namespace rirozu::gtk {
 
@@ -43,6 +44,7 @@ class DesktopNotifications {
   std::set<std::string> shown_;
   // Every project a notification was shown for since the start: the only ones "show-project" takes.
   std::set<std::string> notified_;
+  SignalConnection activeChanged_;
 };
 
 }  // namespace rirozu::gtk

@@ -1,12 +1,7 @@
 #include "gtk/host.h"
 
-#include <string_view>
-
-#include "core/bridge/application_urls.h"
-#include "core/bridge/event_emission.h"
 #include "core/startup_failure.h"
 #include "gtk/app_menu.h"
-#include "gtk/bridge/bridge_emission.h"
 #include "gtk/bridge/bridge_injection.h"
 #include "gtk/context_menu.h"
 #include "gtk/crash_recovery.h"
@@ -20,41 +15,39 @@
 #include "gtk/pinned_defaults.h"
 #include "gtk/quit_on_signals.h"
 #include "gtk/scheme_handler.h"
-#include "gtk/test_hooks.h"
+#include "gtk/test_automation.h"
 #include "gtk/url_opener.h"
 #include "gtk/version_option.h"
 #include "gtk/web_context.h"
 #include "gtk/window_language.h"
+#include "gtk/window_state.h"
 
 namespace rirozu::gtk {
-
-namespace {
-
-constexpr std::string_view kUrlOpenedEvent = "url-opened";
-constexpr std::string_view kNotificationActivatedEvent = "notification-activated";
-
-}  // namespace
 
 Host::Host(HostConfig config, bool automation)
     : config_(std::move(config)),
       automation_(automation),
-      openUrl_([](std::string url, std::function<void(Outcome<void>)> done) {
-        openUrlWithDefaultHandler(std::move(url), displayLaunchContext(), std::move(done));
+      openUrl_([this](std::string url, std::function<void(Outcome<void>)> done) {
+        openUrlWithDefaultHandler(std::move(url), displayLaunchContext(language_.get()), std::move(done));
       }),
       // URL arguments arrive through "open"; a second launch forwards them to the running instance over D-Bus.
       app_(gtk_application_new(std::string(kApplicationIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN)),
-      notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }) {
+      pageEvents_(G_APPLICATION(app_.get())),
+      notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }),
+      followLanguage_([this](std::string_view language) {
+        if (!window_ || !language_->set(language)) return;
+        windowLanguageChanged(window_, language_->current());
+        relabelMainWindow(window_, config_);
+      }) {
   registerShellResources();
   answerVersionOption(G_APPLICATION(app_.get()), config_.version);
-  g_signal_connect(app_.get(), "open", G_CALLBACK(onOpen), this);
-  g_signal_connect(app_.get(), "startup", G_CALLBACK(onStartup), this);
-  g_signal_connect(app_.get(), "activate", G_CALLBACK(onActivate), this);
+  startup_ = SignalConnection(app_.get(), "startup", G_CALLBACK(onStartup), this);
+  activate_ = SignalConnection(app_.get(), "activate", G_CALLBACK(onActivate), this);
 }
 
 Host::~Host() {
   bridge_.reset();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
-  g_signal_handlers_disconnect_by_data(app_.get(), this);
 }
 
 Outcome<void> Host::registerWithSession() {
@@ -78,18 +71,20 @@ WebKitWebView* Host::showMainWindow() {
 // is touched here and not before registration.
 void Host::onStartup(GApplication* app, gpointer data) {
   refuseOversizedOpenRequests(g_application_get_dbus_connection(app));
-  followDesktopAppearance(g_application_get_dbus_connection(app));
-  markPhase("gtk-ready");
   auto* self = static_cast<Host*>(data);
+  self->appearance_ = followDesktopAppearance(g_application_get_dbus_connection(app));
+  markPhase("gtk-ready");
   quitOnTerminationSignals(self->app_.get());
-  initWindowLanguage();
+  const auto& remembered = rememberedWindowState();
+  self->language_ = std::make_unique<WindowLanguage>(remembered ? remembered->language : std::string());
   self->context_ = makePersistentSandboxedContext(self->config_.identifier);
-  registerAssetScheme(self->context_.get(), *self);
+  registerAssetScheme(self->context_.get(), self->config_);
   refuseDownloads(self->context_.get());
-  if (self->automation_) enableAutomation(self->context_.get(), *self);
-  installApplicationActions(*self);
+  if (self->automation_)
+    enableAutomation(self->context_.get(), self->config_, [self] { return self->showMainWindow(); });
+  installApplicationActions(self->app_.get(), self->config_);
   self->notifications_ = std::make_unique<DesktopNotifications>(
-      G_APPLICATION(self->app_.get()), [self](const std::string& project) { self->showProject(project); });
+      G_APPLICATION(self->app_.get()), [self](const std::string& project) { self->pageEvents_.showProject(project); });
 }
 
 void Host::onActivate(GApplication*, gpointer data) {
@@ -106,25 +101,26 @@ void Host::onActivate(GApplication*, gpointer data) {
 }
 
 void Host::createMainWindow() {
-  const MainWindow main = buildMainWindow(app_.get(), context_.get(), config_, automation_);
+  const MainWindow main = buildMainWindow(app_.get(), context_.get(), config_, automation_, language_->current());
   window_ = main.window;
   view_ = main.view;
   // The bridge is in place before the first load.
   const std::string origin = pageOrigin(config_);
   injectBridge(main.contentManager, origin);
-  followPageLanguage(main.contentManager, view_, origin, window_, [this] { relabelMainWindow(window_, config_); });
   std::vector<std::string> pageOrigins{origin};
   if (auto foreign = testForeignOrigin()) pageOrigins.push_back(std::move(*foreign));
   guardNavigation(view_, std::move(pageOrigins), config_.urlScopePatterns, openUrl_);
   limitContextMenuToEditing(view_);
   pinWebViewDefaults(view_);
-  recoverFromWebProcessEnd(view_, entryUrl(config_), config_.productName, [this] { launchUrls_.reset(); });
-  bridge_ = std::make_unique<BridgeTransport>(
-      main.contentManager, view_, origin,
-      BridgeContext{listeners_, launchUrls_, config_.urlScopePatterns, openUrl_, notify_});
+  recoverFromWebProcessEnd(view_, entryUrl(config_), config_.productName, [this] { pageEvents_.forgetLaunchUrls(); });
+  bridge_ =
+      std::make_unique<BridgeTransport>(main.contentManager, view_, origin,
+                                        BridgeContext{pageEvents_.listeners(), pageEvents_.launchUrls(),
+                                                      config_.urlScopePatterns, openUrl_, notify_, followLanguage_});
   notifications_->follow(window_);
+  pageEvents_.attach(window_, view_);
   // No window is left after a close, so GtkApplication ends the loop; the bridge goes with the view.
-  g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
+  windowDestroyed_ = SignalConnection(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
 
   webkit_web_view_load_uri(view_, entryUrl(config_).c_str());
   markPhase("load-started");
@@ -135,43 +131,9 @@ void Host::createMainWindow() {
 void Host::onWindowDestroyed(GtkWidget*, gpointer data) {
   auto* self = static_cast<Host*>(data);
   self->bridge_.reset();
+  self->pageEvents_.attach(nullptr, nullptr);
   self->window_ = nullptr;
   self->view_ = nullptr;
-}
-
-void Host::onOpen(GApplication* app, GFile** files, gint count, const gchar*, gpointer data) {
-  markPhase("open-received");
-  auto* self = static_cast<Host*>(data);
-  UrlList urls;
-  for (gint i = 0; i < count; ++i) {
-    const GlibText uri(g_file_get_uri(files[i]));
-    urls.add(uri ? uri.get() : "");
-  }
-  // The launcher refuses such a request; one that arrives anyway (straight over D-Bus) is dropped, and a window
-  // that is open stays where it is.
-  if (!checkLaunchUrls(urls.texts()).ok()) {
-    if (!self->window_) g_application_activate(app);
-    return;
-  }
-  // At start-up "open" comes instead of "activate", so the window is made (or presented) first.
-  g_application_activate(app);
-  self->deliverUrls(std::move(urls));
-}
-
-void Host::showProject(const std::string& project) {
-  if (!window_) return;
-  gtk_window_present(window_);
-  const std::vector<ListenerId> ids = listeners_.idsForEmitToAll(kNotificationActivatedEvent);
-  if (view_ && !ids.empty())
-    emitToPage(view_, textsEmissionJson(kNotificationActivatedEvent, ids, std::vector<std::string>{project}));
-}
-
-// The page's listeners hear of a delivery, and the list becomes the launch URLs, in one step of the main
-// thread: a `launch_urls` answered on this thread never sees a half-done delivery.
-void Host::deliverUrls(UrlList urls) {
-  const std::vector<ListenerId> ids = listeners_.idsForEmitToAll(kUrlOpenedEvent);
-  if (view_ && !ids.empty()) emitToPage(view_, emissionJson(kUrlOpenedEvent, ids, urls));
-  launchUrls_ = std::move(urls);
 }
 
 }  // namespace rirozu::gtk

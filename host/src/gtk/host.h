@@ -9,18 +9,20 @@
 #include <vector>
 
 #include "core/bridge/bridge_commands.h"
-#include "core/bridge/listener_registry.h"
-#include "core/bridge/url_list.h"
 #include "core/glib_ptr.h"
 #include "core/host_config.h"
 #include "core/outcome.h"
 #include "gtk/bridge/bridge_transport.h"
+#include "gtk/desktop_appearance.h"
 #include "gtk/desktop_notifications.h"
+#include "gtk/object_ties.h"
+#include "gtk/page_events.h"
+#include "gtk/window_language.h"
 
 namespace rirozu::gtk {
 
 // The running application: it owns the configuration, the GtkApplication, the web context, the main window with
-// its web view, and the bridge's state (listeners, launch URLs). GLib callbacks receive it as their user data. Main
+// its web view, the page's events and the bridge. GLib callbacks receive it as their user data. Main
 // thread only.
 class Host {
  public:
@@ -46,28 +48,31 @@ class Host {
  private:
   static void onStartup(GApplication*, gpointer host);
   static void onActivate(GApplication*, gpointer host);
-  static void onOpen(GApplication*, GFile** files, gint count, const gchar*, gpointer host);
   static void onWindowDestroyed(GtkWidget*, gpointer host);
 
   void createMainWindow();
-  void deliverUrls(UrlList urls);
-  // A click on a desktop notification: the window comes forward and the page hears which project it was about.
-  void showProject(const std::string& project);
 
   const HostConfig config_;
   const bool automation_;
   const UrlOpener openUrl_;
   GlibPtr<GtkApplication> app_;
+  PageEvents pageEvents_;
+  // Made at start-up, by the primary instance only.
+  std::unique_ptr<WindowLanguage> language_;
+  // Made at start-up, by the primary instance only.
+  std::unique_ptr<AppearanceFollower> appearance_;
   // Made at start-up, by the primary instance only.
   GlibPtr<WebKitWebContext> context_;
   // Owned by GTK; both go when the window is closed.
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  ListenerRegistry listeners_;
-  std::optional<UrlList> launchUrls_;
   std::unique_ptr<DesktopNotifications> notifications_;
   const Notifier notify_;
+  const LanguageFollower followLanguage_;
   std::unique_ptr<BridgeTransport> bridge_;
+  SignalConnection startup_;
+  SignalConnection activate_;
+  SignalConnection windowDestroyed_;
 };
 
 }  // namespace rirozu::gtk

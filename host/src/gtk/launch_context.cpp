@@ -3,17 +3,16 @@
 #include <gtk/gtk.h>
 
 #include "gtk/renderer_fallback.h"
-#include "gtk/user_language.h"
 
 namespace rirozu::gtk {
 
-GlibPtr<GAppLaunchContext> displayLaunchContext() {
+GlibPtr<GAppLaunchContext> displayLaunchContext(const WindowLanguage* language) {
   GdkAppLaunchContext* display = gdk_display_get_app_launch_context(gdk_display_get_default());
   // The time of the event being handled, if any; without one GDK takes the user's latest input.
   gdk_app_launch_context_set_timestamp(display, gtk_get_current_event_time());
   GlibPtr<GAppLaunchContext> context(G_APP_LAUNCH_CONTEXT(display));
   leaveRendererChoiceOut(context.get());
-  keepUserLanguage(context.get());
+  if (language) language->keepUserLanguage(context.get());
   return context;
 }
 

@@ -58,7 +58,7 @@ void labelPrimaryMenu(GtkWindow* window, const HostConfig& config) {
 }  // namespace
 
 MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const HostConfig& config,
-                           bool controlledByAutomation) {
+                           bool controlledByAutomation, std::string_view language) {
   const WindowConfig& settings = config.mainWindow;
 
   GtkWidget* window = gtk_application_window_new(app);
@@ -80,7 +80,7 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
   // view's size request is the window's minimum.
   gtk_widget_set_size_request(view, settings.minWidth, settings.minHeight);
   gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
-  keepWindowState(GTK_WINDOW(window), settings.minWidth, settings.minHeight);
+  keepWindowState(GTK_WINDOW(window), settings.minWidth, settings.minHeight, language);
 
   installWindowActions(GTK_WINDOW(window));
   const GActionEntry shortcuts[] = {{"show-help-overlay", showShortcutsWindow, nullptr, nullptr, nullptr, {}}};

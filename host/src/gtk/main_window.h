@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string_view>
+
 #include "core/host_config.h"
 
 namespace rirozu::gtk {
@@ -18,8 +20,9 @@ struct MainWindow {
 // Builds the main window from its settings: a header bar with the primary menu, the page's size and minimum size,
 // icon, centring, window actions, and a web view in `context`. Nothing is loaded or shown yet.
 // `controlledByAutomation`: the view is constructed for WebKitWebDriver.
+// `language`: the window's language now.
 MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const HostConfig& config,
-                           bool controlledByAutomation);
+                           bool controlledByAutomation, std::string_view language);
 
 // Sets the window's own texts again in the current language: primary menu, tooltips, accessible names, GTK's
 // window buttons and the shortcuts window.

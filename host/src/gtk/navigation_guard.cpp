@@ -1,6 +1,9 @@
 #include "gtk/navigation_guard.h"
 
+#include <memory>
+
 #include "core/navigation_policy.h"
+#include "gtk/object_ties.h"
 
 namespace rirozu::gtk {
 
@@ -44,9 +47,9 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 
 void guardNavigation(WebKitWebView* view, std::vector<std::string> pageOrigins,
                      const std::vector<std::string>& openerScope, const UrlOpener& openUrl) {
-  g_signal_connect_data(
-      view, "decide-policy", G_CALLBACK(onDecidePolicy), new Guard{std::move(pageOrigins), openerScope, openUrl},
-      [](gpointer guard, GClosure*) { delete static_cast<Guard*>(guard); }, GConnectFlags{});
+  Guard& guard = tieToObject(view, "rirozu-navigation-guard",
+                             std::unique_ptr<Guard>(new Guard{std::move(pageOrigins), openerScope, openUrl}));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), &guard);
 }
 
 }  // namespace rirozu::gtk

@@ -1,6 +1,10 @@
 #include "gtk/page_background.h"
 
+#include <memory>
 #include <string>
+
+#include "core/glib_ptr.h"
+#include "gtk/object_ties.h"
 
 namespace rirozu::gtk {
 
@@ -22,7 +26,8 @@ bool prefersDark() {
 struct PageBackground {
   GtkWindow* window;
   WebKitWebView* view;
-  GtkCssProvider* css;
+  GlibPtr<GtkCssProvider> css;
+  SignalConnection darkChanged;
 };
 
 void applyPageBackground(const PageBackground& target) {
@@ -40,36 +45,30 @@ void applyPageBackground(const PageBackground& target) {
   const std::string name = gtk_widget_get_name(GTK_WIDGET(target.window));
   // The window's own node only: its header bar draws the theme's colours.
   const std::string rules = "window#" + name + " { background-color: " + colour + "; }";
-  gtk_css_provider_load_from_data(target.css, rules.c_str(), -1, nullptr);
+  gtk_css_provider_load_from_data(target.css.get(), rules.c_str(), -1, nullptr);
 }
 
 constexpr const char* kPageBackgroundKey = "rirozu-page-background";
 
-void reapply(gpointer window) {
-  applyPageBackground(*static_cast<PageBackground*>(g_object_get_data(G_OBJECT(window), kPageBackgroundKey)));
-}
+void reapply(gpointer window) { applyPageBackground(*tiedState<PageBackground>(window, kPageBackgroundKey)); }
 
 void onDarkChanged(GObject*, GParamSpec*, gpointer window) { reapply(window); }
-
-void releasePageBackground(gpointer data) {
-  auto* target = static_cast<PageBackground*>(data);
-  g_object_unref(target->css);
-  delete target;
-}
 
 }  // namespace
 
 void paintPageBackground(GtkWindow* window, WebKitWebView* view) {
-  auto* target = new PageBackground{window, view, gtk_css_provider_new()};
-  g_object_set_data_full(G_OBJECT(window), kPageBackgroundKey, target, releasePageBackground);
-  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(target->css),
+  PageBackground& target =
+      tieToObject(window, kPageBackgroundKey,
+                  std::unique_ptr<PageBackground>(new PageBackground{
+                      window, view, GlibPtr<GtkCssProvider>(gtk_css_provider_new()), SignalConnection{}}));
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(window)),
+                                            GTK_STYLE_PROVIDER(target.css.get()),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  applyPageBackground(*target);
+  applyPageBackground(target);
   // Once the window has its X window, before it is mapped.
   g_signal_connect_after(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) { reapply(widget); }), nullptr);
-  // Disconnected when the window goes.
-  g_signal_connect_object(gtk_settings_get_default(), "notify::gtk-application-prefer-dark-theme",
-                          G_CALLBACK(onDarkChanged), window, GConnectFlags{});
+  target.darkChanged = SignalConnection(gtk_settings_get_default(), "notify::gtk-application-prefer-dark-theme",
+                                        G_CALLBACK(onDarkChanged), window);
 }
 
 }  // namespace rirozu::gtk

@@ -1,6 +1,5 @@
 #include "gtk/pinned_defaults.h"
 
-#include <cstdio>
 #include <initializer_list>
 #include <string_view>
 
@@ -50,7 +49,7 @@ void clearUnsafeEngineVariables(bool keepInspector) {
         Variable{"WEBKIT_INSPECTOR_HTTP_SERVER", true}}) {
     if (!g_getenv(variable.name) || (variable.inspector && keepInspector)) continue;
     g_unsetenv(variable.name);
-    std::fprintf(stderr, "Rirozu Control: %s is not honoured and was cleared\n", variable.name);
+    g_message("%s is not honoured and was cleared", variable.name);
   }
 }
 

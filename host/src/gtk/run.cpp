@@ -11,9 +11,10 @@
 #include "core/startup_failure.h"
 #include "core/startup_thread.h"
 #include "gtk/host.h"
+#include "gtk/log_writer.h"
 #include "gtk/pinned_defaults.h"
 #include "gtk/renderer_fallback.h"
-#include "gtk/test_hooks.h"
+#include "gtk/test_automation.h"
 
 #ifndef RIROZU_SERVICE_ORIGIN
 #error "RIROZU_SERVICE_ORIGIN must be defined by the build"
@@ -42,11 +43,11 @@ HostConfig buildConfig(const AssetTable& assets, TestFault fault) {
   return config;
 }
 
-int runHost(std::vector<char*>& args, const AssetTable& assets, const TestHooks& hooks) {
+int runHost(std::vector<char*>& args, const AssetTable& assets, const TestAutomation& automation) {
   // The application exists only once the record does, so nothing of it can see a half-built configuration.
-  Host host(buildConfig(assets, hooks.fault), hooks.automation);
+  Host host(buildConfig(assets, automation.fault), automation.driven);
   const Outcome<void> registered =
-      hooks.fault == TestFault::Application ? Refusal{"injected fault"} : host.registerWithSession();
+      automation.fault == TestFault::Application ? Refusal{"injected fault"} : host.registerWithSession();
   if (!registered.ok()) failStartup("error while running Rirozu Control: " + registered.refusal().text);
   markPhase("registered");
   // "activate" (or "open") creates the window as soon as the loop runs.
@@ -56,13 +57,14 @@ int runHost(std::vector<char*>& args, const AssetTable& assets, const TestHooks&
 }  // namespace
 
 int run(int argc, char** argv, const AssetTable& assets) {
+  installLogWriter();
   markPhase("shell-loaded");
   std::vector<char*> args(argv, argv + argc);
-  const TestHooks hooks = takeTestHooks(args);
+  const TestAutomation automation = takeTestAutomation(args);
   args.push_back(nullptr);
-  clearUnsafeEngineVariables(hooks.automation);
+  clearUnsafeEngineVariables(automation.driven);
   chooseRendererForThisMachine();
-  return runHost(args, assets, hooks);
+  return runHost(args, assets, automation);
 }
 
 }  // namespace rirozu::gtk

@@ -6,17 +6,16 @@
 
 #include "core/assets/asset_request.h"
 #include "core/glib_ptr.h"
-#include "gtk/host.h"
 #include "gtk/page_origin.h"
-#include "gtk/test_hooks.h"
+#include "gtk/test_automation.h"
 
 namespace rirozu::gtk {
 
 namespace {
 
-void answerRequest(WebKitURISchemeRequest* request, gpointer host) {
+void answerRequest(WebKitURISchemeRequest* request, gpointer data) {
   markPhaseOnce("first-asset-request");
-  const HostConfig& config = static_cast<Host*>(host)->config();
+  const HostConfig& config = *static_cast<const HostConfig*>(data);
   AssetResponse answer = answerAssetRequest(*config.assets, config.activePolicy(kDevelopmentBuild), config.assetOrigin,
                                             webkit_uri_scheme_request_get_uri(request));
 
@@ -40,8 +39,9 @@ void answerRequest(WebKitURISchemeRequest* request, gpointer host) {
 
 }  // namespace
 
-void registerAssetScheme(WebKitWebContext* context, Host& host) {
-  webkit_web_context_register_uri_scheme(context, std::string(kAssetScheme).c_str(), answerRequest, &host, nullptr);
+void registerAssetScheme(WebKitWebContext* context, const HostConfig& config) {
+  webkit_web_context_register_uri_scheme(context, std::string(kAssetScheme).c_str(), answerRequest,
+                                         const_cast<HostConfig*>(&config), nullptr);
 }
 
 }  // namespace rirozu::gtk

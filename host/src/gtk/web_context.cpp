@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gtk/test_hooks.h"
+#include "gtk/test_automation.h"
 
 namespace rirozu::gtk {
 

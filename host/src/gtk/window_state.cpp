@@ -1,12 +1,12 @@
 #include "gtk/window_state.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <memory>
 
 #include "core/glib_ptr.h"
 #include "core/host_config.h"
 #include "core/small_file.h"
-#include "gtk/window_language.h"
+#include "gtk/object_ties.h"
 
 namespace rirozu::gtk {
 
@@ -30,7 +30,7 @@ std::string stateFile() {
 }
 
 void warn(const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "warning: ignoring the window state in %s: %s\n", path.c_str(), why.c_str());
+  g_warning("ignoring the window state in %s: %s", path.c_str(), why.c_str());
 }
 
 std::optional<WindowState> readState() {
@@ -85,6 +85,13 @@ std::string keyFileText(const WindowState& state) {
 
 // The window's state as it is now, and what of it is on disk.
 struct KeptState {
+  KeptState() = default;
+  KeptState(const KeptState&) = delete;
+  KeptState& operator=(const KeptState&) = delete;
+  ~KeptState() {
+    if (pendingWrite) g_source_remove(pendingWrite);
+  }
+
   WindowState state;
   std::string written;
   guint pendingWrite = 0;
@@ -93,7 +100,6 @@ struct KeptState {
 void writeState(KeptState& kept) {
   if (kept.pendingWrite) g_source_remove(kept.pendingWrite);
   kept.pendingWrite = 0;
-  kept.state.language = std::string(windowLanguage());
   std::string text = keyFileText(kept.state);
   if (text == kept.written) return;
   const std::string path = stateFile();
@@ -170,9 +176,10 @@ const std::optional<WindowState>& rememberedWindowState() {
   return state;
 }
 
-void keepWindowState(GtkWindow* window, int minWidth, int minHeight) {
-  auto* kept = new KeptState;
-  WindowState& state = kept->state;
+void keepWindowState(GtkWindow* window, int minWidth, int minHeight, std::string_view language) {
+  auto owned = std::make_unique<KeptState>();
+  WindowState& state = owned->state;
+  state.language = language;
   gtk_window_get_default_size(window, &state.width, &state.height);
   if (const auto& saved = rememberedWindowState()) {
     GdkRectangle area = workArea(window);
@@ -189,18 +196,17 @@ void keepWindowState(GtkWindow* window, int minWidth, int minHeight) {
     if (saved->maximised) gtk_window_maximize(window);
     if (saved->fullscreen) gtk_window_fullscreen(window);
   }
-  g_object_set_data_full(G_OBJECT(window), kStateKey, kept, [](gpointer data) {
-    auto* kept = static_cast<KeptState*>(data);
-    if (kept->pendingWrite) g_source_remove(kept->pendingWrite);
-    delete kept;
-  });
+  KeptState* kept = &tieToObject(window, kStateKey, std::move(owned));
   g_signal_connect(window, "size-allocate", G_CALLBACK(onSizeAllocate), kept);
   g_signal_connect(window, "window-state-event", G_CALLBACK(onWindowState), kept);
   g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), kept);
 }
 
-void windowLanguageChanged(GtkWindow* window) {
-  if (auto* kept = static_cast<KeptState*>(g_object_get_data(G_OBJECT(window), kStateKey))) writeSoon(*kept);
+void windowLanguageChanged(GtkWindow* window, std::string_view language) {
+  auto* kept = tiedState<KeptState>(window, kStateKey);
+  if (!kept) return;
+  kept->state.language = language;
+  writeSoon(*kept);
 }
 
 }  // namespace rirozu::gtk

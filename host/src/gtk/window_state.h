@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace rirozu::gtk {
 
@@ -27,9 +28,10 @@ const std::optional<WindowState>& rememberedWindowState();
 // `minHeight` (the whole window's), and its maximised and full-screen state; then follows its changes and writes
 // them about a second after the last one, and once more when the window goes: a logout or a crash later on loses
 // nothing the user did more than a second before.
-void keepWindowState(GtkWindow* window, int minWidth, int minHeight);
+// `language` is the window's language now.
+void keepWindowState(GtkWindow* window, int minWidth, int minHeight, std::string_view language);
 
-// The window's language (windowLanguage()) changed: it is written with the rest.
-void windowLanguageChanged(GtkWindow* window);
+// The window's language changed: it is written with the rest.
+void windowLanguageChanged(GtkWindow* window, std::string_view language);
 
 }  // namespace rirozu::gtk

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/bridge/application_urls.h"
-#include "core/bridge/url_text.h"
+#include "core/bridge/delivered_url.h"
 
 namespace rirozu::launcher {
 

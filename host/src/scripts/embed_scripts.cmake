@@ -4,7 +4,7 @@ set(entries
   "kBridgeIsolatedWorldScriptSource=bridge_isolated_world.js"
   "kLinkInterceptionScriptSource=link_interception.js"
   "kPageLanguageScriptSource=page_language.js")
-set(out "// Generated from host/src/scripts; do not edit.\n#include \"gtk/bridge/bridge_script_sources.h\"\n\nnamespace rirozu::gtk {\n")
+set(out "// Generated from host/src/scripts; do not edit. Declared where they are used.\nnamespace rirozu::gtk {\n")
 foreach(entry IN LISTS entries)
   string(REPLACE "=" ";" parts "${entry}")
   list(GET parts 0 name)
@@ -13,7 +13,7 @@ foreach(entry IN LISTS entries)
   if(source MATCHES "\\)rirozu_js\"")
     message(FATAL_ERROR "${file} contains the raw-string delimiter")
   endif()
-  string(APPEND out "const char* const ${name} = R\"rirozu_js(${source})rirozu_js\";\n")
+  string(APPEND out "extern const char* const ${name};\nconst char* const ${name} = R\"rirozu_js(${source})rirozu_js\";\n")
 endforeach()
 string(APPEND out "}  // namespace rirozu::gtk\n")
 file(WRITE ${OUTPUT}.tmp "${out}")

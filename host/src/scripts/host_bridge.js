@@ -77,7 +77,7 @@
   const hostBridge = Object.freeze({
     call(cmd, args) {
       const answer = send(cmd, args);
-      if (cmd !== "listen") return answer;
+      if (cmd !== "@LISTEN_COMMAND@") return answer;
       // The page-side record exists from the moment the page learns the id.
       return answer.then((id) => {
         if (args && typeof args.event === "string") listeners.set(listenerKey(args.event, id), args.handler);

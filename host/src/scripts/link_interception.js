@@ -22,6 +22,6 @@
     }
     if (!schemes.has(url.protocol)) return;
     event.preventDefault();
-    bridge.call("open_external", { url: address }).catch(() => {});
+    bridge.call("@OPEN_EXTERNAL_COMMAND@", { url: address }).catch(() => {});
   });
 })();

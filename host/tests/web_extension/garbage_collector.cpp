@@ -1,4 +1,4 @@
-// A web-process extension loaded only by test builds, on request (see test_hooks.h): on the message
+// A web-process extension loaded only by test builds, on request (see test_automation.h): on the message
 // "collect-garbage" it runs a full, synchronous JavaScript collection in the page's VM and then
 // prints "garbage-collected" on standard error, after JSC's own log of that collection (JSC_logGC),
 // so a measurement reads the live heap and not whatever garbage happens to be uncollected.

@@ -35,10 +35,10 @@ export function fillScriptTemplate(source: string, values: Record<string, string
  */
 export function hostBridgeValues(pageOrigin: string): Record<string, string> {
   const constants = new Map<string, string>();
-  for (const [, name, value] of read("host/src/gtk/bridge/bridge_names.h").matchAll(/\b(k\w+)\s*=\s*"([^"]*)"/g))
+  for (const [, name, value] of read("host/src/core/bridge/bridge_names.h").matchAll(/\b(k\w+)\s*=\s*"([^"]*)"/g))
     constants.set(name, value);
   const values: Record<string, string> = {};
-  for (const [, placeholder, source] of read("host/src/gtk/bridge/bridge_scripts.cpp").matchAll(
+  for (const [, placeholder, source] of read("host/src/gtk/bridge/bridge_injection.cpp").matchAll(
     /\{"(\w+)",\s*(\w+)\}/g,
   )) {
     const value = source === "pageOrigin" ? pageOrigin : constants.get(source);

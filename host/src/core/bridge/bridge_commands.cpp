@@ -67,6 +67,10 @@ void handleBridgeMessage(std::string_view message, const BridgeContext& context,
                    answer(BridgeAnswer{"null"});
                  },
                  [&](NotifyCommand& c) { answer(BridgeAnswer{context.notify(c) ? "true" : "false"}); },
+                 [&](PageLanguageCommand& c) {
+                   context.followLanguage(c.language);
+                   answer(BridgeAnswer{"null"});
+                 },
              },
              decoded.value());
 }

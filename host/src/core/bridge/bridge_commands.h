@@ -24,6 +24,9 @@ using UrlOpener = std::function<void(std::string url, std::function<void(Outcome
 // Shows a desktop notification; false when it is not shown (the window is the active one).
 using Notifier = std::function<bool(const NotifyCommand&)>;
 
+// Hears the page's language; the window's texts follow it where they can.
+using LanguageFollower = std::function<void(std::string_view language)>;
+
 // What the page's commands act on; all of it outlives every command. Main thread only.
 struct BridgeContext {
   ListenerRegistry& listeners;
@@ -32,6 +35,7 @@ struct BridgeContext {
   const std::vector<std::string>& openerScope;
   const UrlOpener& openUrl;
   const Notifier& notify;
+  const LanguageFollower& followLanguage;
 };
 
 // Runs one message of the page. `answer` is called exactly once, possibly later.

@@ -3,6 +3,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/bridge/bridge_names.h"
+
 namespace rirozu {
 
 namespace {
@@ -42,12 +44,12 @@ std::optional<std::uint64_t> asId(const json& value) {
 
 Outcome<BridgeCommand> decodeOpenExternal(const json& args) {
   auto url = args.find("url");
-  if (url == args.end()) return Refusal{"missing argument `url` of command open_external"};
-  if (!url->is_string()) return invalidArgument("open_external", "url", "a text");
+  if (url == args.end()) return Refusal{std::string("missing argument `url` of command ") + kCommandOpenExternal};
+  if (!url->is_string()) return invalidArgument(kCommandOpenExternal, "url", "a text");
   OpenExternalCommand command{url->get<std::string>()};
   auto with = args.find("with");
   if (with != args.end() && !with->is_null()) {
-    if (!with->is_string()) return invalidArgument("open_external", "with", "a text or null");
+    if (!with->is_string()) return invalidArgument(kCommandOpenExternal, "with", "a text or null");
     command.namesApplication = true;
   }
   return BridgeCommand{std::move(command)};
@@ -55,23 +57,23 @@ Outcome<BridgeCommand> decodeOpenExternal(const json& args) {
 
 Outcome<BridgeCommand> decodeListen(const json& args) {
   auto event = args.find("event");
-  if (event == args.end() || !event->is_string()) return invalidArgument("listen", "event", "a text");
+  if (event == args.end() || !event->is_string()) return invalidArgument(kCommandListen, "event", "a text");
   auto target = args.find("target");
-  if (target == args.end() || !target->is_object()) return invalidArgument("listen", "target", "an object");
+  if (target == args.end() || !target->is_object()) return invalidArgument(kCommandListen, "target", "an object");
   auto kind = target->find("kind");
-  if (kind == target->end() || !kind->is_string()) return invalidArgument("listen", "target.kind", "a text");
+  if (kind == target->end() || !kind->is_string()) return invalidArgument(kCommandListen, "target.kind", "a text");
   auto handler = args.find("handler");
   std::optional<std::uint64_t> handle = handler == args.end() ? std::nullopt : asId(*handler);
-  if (!handle) return invalidArgument("listen", "handler", "a callback handle");
+  if (!handle) return invalidArgument(kCommandListen, "handler", "a callback handle");
   return BridgeCommand{ListenCommand{event->get<std::string>()}};
 }
 
 Outcome<BridgeCommand> decodeUnlisten(const json& args) {
   auto event = args.find("event");
-  if (event == args.end() || !event->is_string()) return invalidArgument("unlisten", "event", "a text");
+  if (event == args.end() || !event->is_string()) return invalidArgument(kCommandUnlisten, "event", "a text");
   auto id = args.find("eventId");
   std::optional<std::uint64_t> listenerId = id == args.end() ? std::nullopt : asId(*id);
-  if (!listenerId) return invalidArgument("unlisten", "eventId", "a listener id");
+  if (!listenerId) return invalidArgument(kCommandUnlisten, "eventId", "a listener id");
   return BridgeCommand{UnlistenCommand{event->get<std::string>(), *listenerId}};
 }
 
@@ -85,7 +87,7 @@ Outcome<BridgeCommand> decodeNotify(const json& args) {
   NotifyCommand command;
   for (const auto& [key, value] : args.items()) {
     if (key == "title" || key == "body") {
-      if (!value.is_string()) return invalidArgument("notify", key, "a text");
+      if (!value.is_string()) return invalidArgument(kCommandNotify, key, "a text");
       std::string text = value.get<std::string>();
       if (characters(text) > kMaxNotificationChars)
         return Refusal{"argument `" + key + "` of command notify is longer than " +
@@ -98,14 +100,21 @@ Outcome<BridgeCommand> decodeNotify(const json& args) {
       else if (auto id = asId(value))
         command.project = std::to_string(*id);
       else
-        return invalidArgument("notify", "project", "a project id");
+        return invalidArgument(kCommandNotify, "project", "a project id");
     } else {
       return Refusal{"command notify takes a title, a body and a project only, not " + shownName(key)};
     }
   }
-  if (command.title.empty()) return invalidArgument("notify", "title", "a text that is not empty");
-  if (command.project.empty()) return invalidArgument("notify", "project", "a project id");
+  if (command.title.empty()) return invalidArgument(kCommandNotify, "title", "a text that is not empty");
+  if (command.project.empty()) return invalidArgument(kCommandNotify, "project", "a project id");
   return BridgeCommand{std::move(command)};
+}
+
+Outcome<BridgeCommand> decodePageLanguage(const json& args) {
+  auto language = args.find("language");
+  if (language == args.end() || !language->is_string())
+    return invalidArgument(kCommandPageLanguage, "language", "a text");
+  return BridgeCommand{PageLanguageCommand{language->get<std::string>()}};
 }
 
 }  // namespace
@@ -125,11 +134,12 @@ Outcome<BridgeCommand> decodeBridgeMessage(std::string_view message) {
     args = &*a;
   }
 
-  if (name == "open_external") return decodeOpenExternal(*args);
-  if (name == "launch_urls") return BridgeCommand{LaunchUrlsCommand{}};
-  if (name == "listen") return decodeListen(*args);
-  if (name == "unlisten") return decodeUnlisten(*args);
-  if (name == "notify") return decodeNotify(*args);
+  if (name == kCommandOpenExternal) return decodeOpenExternal(*args);
+  if (name == kCommandLaunchUrls) return BridgeCommand{LaunchUrlsCommand{}};
+  if (name == kCommandListen) return decodeListen(*args);
+  if (name == kCommandUnlisten) return decodeUnlisten(*args);
+  if (name == kCommandNotify) return decodeNotify(*args);
+  if (name == kCommandPageLanguage) return decodePageLanguage(*args);
   return Refusal{"command " + shownName(name) + " is not allowed by the host bridge"};
 }
 

@@ -38,8 +38,13 @@ struct NotifyCommand {
   std::string project;
 };
 
-using BridgeCommand =
-    std::variant<OpenExternalCommand, LaunchUrlsCommand, ListenCommand, UnlistenCommand, NotifyCommand>;
+// The language of the page's document (its root element's `lang`); the window's own texts follow it.
+struct PageLanguageCommand {
+  std::string language;
+};
+
+using BridgeCommand = std::variant<OpenExternalCommand, LaunchUrlsCommand, ListenCommand, UnlistenCommand,
+                                   NotifyCommand, PageLanguageCommand>;
 
 // Decodes one message of the page, the JSON text {"cmd": name, "args": {...}}. Argument types are checked
 // here; the scope and event-name rules are applied when the command runs. A refusal's text is what the page

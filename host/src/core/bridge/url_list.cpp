@@ -1,6 +1,6 @@
 #include "core/bridge/url_list.h"
 
-#include "core/bridge/url_text.h"
+#include "core/bridge/delivered_url.h"
 
 namespace rirozu {
 

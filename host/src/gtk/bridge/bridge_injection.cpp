@@ -2,14 +2,32 @@
 
 #include <string>
 
+#include "core/bridge/bridge_names.h"
+#include "core/bridge/script_template.h"
 #include "core/glib_ptr.h"
-#include "gtk/bridge/bridge_names.h"
-#include "gtk/bridge/bridge_script_sources.h"
-#include "gtk/bridge/bridge_scripts.h"
 
 namespace rirozu::gtk {
 
+// The scripts of host/src/scripts, embedded when the host is built (see host/src/scripts/scripts.cmake).
+extern const char* const kHostBridgeScriptSource;
+extern const char* const kBridgeIsolatedWorldScriptSource;
+extern const char* const kLinkInterceptionScriptSource;
+extern const char* const kPageLanguageScriptSource;
+
 namespace {
+
+// One of the embedded scripts with its placeholders filled: the page's origin and the bridge's names.
+std::string bridgeScript(const char* source, std::string_view pageOrigin) {
+  return fillScriptTemplate(source, {{"ASSET_ORIGIN", pageOrigin},
+                                     {"HANDLER_NAME", kBridgeHandler},
+                                     {"EMIT_FUNCTION", kBridgeEmitFunction},
+                                     {"REQUEST_EVENT", kBridgeRequestEvent},
+                                     {"RESPONSE_EVENT", kBridgeResponseEvent},
+                                     {"EMIT_EVENT", kBridgeEmitEvent},
+                                     {"LISTEN_COMMAND", kCommandListen},
+                                     {"OPEN_EXTERNAL_COMMAND", kCommandOpenExternal},
+                                     {"PAGE_LANGUAGE_COMMAND", kCommandPageLanguage}});
+}
 
 // `world` null: the page's own world.
 void addScript(WebKitUserContentManager* contentManager, const char* source, std::string_view pageOrigin,
@@ -30,6 +48,7 @@ void addScript(WebKitUserContentManager* contentManager, const char* source, std
 void injectBridge(WebKitUserContentManager* contentManager, std::string_view pageOrigin) {
   webkit_user_content_manager_register_script_message_handler_with_reply(contentManager, kBridgeHandler, kBridgeWorld);
   addScript(contentManager, kBridgeIsolatedWorldScriptSource, pageOrigin, kBridgeWorld);
+  addScript(contentManager, kPageLanguageScriptSource, pageOrigin, kBridgeWorld);
   addScript(contentManager, kHostBridgeScriptSource, pageOrigin, nullptr);
   addScript(contentManager, kLinkInterceptionScriptSource, pageOrigin, nullptr);
 }

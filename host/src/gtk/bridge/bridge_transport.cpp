@@ -3,8 +3,8 @@
 #include <memory>
 #include <string_view>
 
+#include "core/bridge/bridge_names.h"
 #include "core/url_origin.h"
-#include "gtk/bridge/bridge_names.h"
 
 namespace rirozu::gtk {
 
@@ -25,13 +25,8 @@ BridgeTransport::BridgeTransport(WebKitUserContentManager* contentManager, WebKi
       pageOrigin_(originOf(pageOrigin)),
       context_(context) {
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
-  messageHandler_ = g_signal_connect(contentManager_.get(), signal.c_str(), G_CALLBACK(onMessage), this);
-  loadHandler_ = g_signal_connect(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
-}
-
-BridgeTransport::~BridgeTransport() {
-  g_signal_handler_disconnect(contentManager_.get(), messageHandler_);
-  g_signal_handler_disconnect(view_.get(), loadHandler_);
+  message_ = SignalConnection(contentManager_.get(), signal.c_str(), G_CALLBACK(onMessage), this);
+  load_ = SignalConnection(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
 }
 
 gboolean BridgeTransport::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -58,6 +53,17 @@ gboolean BridgeTransport::onMessage(WebKitUserContentManager*, JSCValue* value, 
   const GlibText message(jsc_value_to_string(value));
   handleBridgeMessage(message ? message.get() : "", self->context_, std::move(answer));
   return TRUE;
+}
+
+void emitToPage(WebKitWebView* view, const std::string& message) {
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&arguments, "{sv}", "message", g_variant_new_string(message.c_str()));
+  // The relay may be missing (a foreign document); the call then does nothing.
+  const std::string body = std::string("return typeof ") + kBridgeEmitFunction + " === 'function' ? " +
+                           kBridgeEmitFunction + "(message) : false;";
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, g_variant_builder_end(&arguments),
+                                                 kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
 void BridgeTransport::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

@@ -7,6 +7,7 @@
 
 #include "core/bridge/bridge_commands.h"
 #include "core/glib_ptr.h"
+#include "gtk/object_ties.h"
 
 namespace rirozu::gtk {
 
@@ -17,7 +18,6 @@ class BridgeTransport {
   // `context` refers to state that outlives this transport.
   BridgeTransport(WebKitUserContentManager* contentManager, WebKitWebView* view, std::string pageOrigin,
                   BridgeContext context);
-  ~BridgeTransport();
 
   BridgeTransport(const BridgeTransport&) = delete;
   BridgeTransport& operator=(const BridgeTransport&) = delete;
@@ -31,8 +31,11 @@ class BridgeTransport {
   // As originOf reads it, so both sides of the comparison are read alike.
   std::optional<std::string> pageOrigin_;
   BridgeContext context_;
-  gulong messageHandler_ = 0;
-  gulong loadHandler_ = 0;
+  SignalConnection message_;
+  SignalConnection load_;
 };
+
+// Hands an emission message (core's emissionJson) to the page's listeners through the isolated world.
+void emitToPage(WebKitWebView* view, const std::string& message);
 
 }  // namespace rirozu::gtk

@@ -3,27 +3,28 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/host_config.h"
 #include "core/phase_mark.h"
 
 namespace rirozu::gtk {
 
-class Host;
-
 // Start-up faults a test build can inject (environment RIROZU_TEST_FAULT).
 enum class TestFault { None, StartupThread, HostConfig, Application };
 
-struct TestHooks {
-  bool automation = false;
+// What a test asked of this run: to be driven by WebKitWebDriver, and a fault to inject.
+struct TestAutomation {
+  bool driven = false;
   TestFault fault = TestFault::None;
 };
 
 // In a build with test hooks: removes "--automation" from `args` and reads the injected fault.
-// In any other build: returns no hooks and leaves `args` alone.
-TestHooks takeTestHooks(std::vector<char*>& args);
+// In any other build: asks for nothing and leaves `args` alone.
+TestAutomation takeTestAutomation(std::vector<char*>& args);
 
 // With RIROZU_TEST_LOAD_MARK set, prints "load-finished" on stdout when the view's first load
 // completes, so tests and measurements can time start-up; with RIROZU_TEST_EVAL set as well, then
@@ -44,7 +45,11 @@ std::optional<std::string> testForeignOrigin();
 // otherwise). Call it before the first web view.
 void loadTestWebExtensions(WebKitWebContext* context);
 
-// Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise).
-void enableAutomation(WebKitWebContext* context, Host& host);
+// The main window's web view; the window is made and shown first if it does not exist yet.
+using MainViewShower = std::function<WebKitWebView*()>;
+
+// Lets WebKitWebDriver drive the main window's web view (test builds only; no-op otherwise). `config` outlives
+// `context`.
+void enableAutomation(WebKitWebContext* context, const HostConfig& config, MainViewShower showMainView);
 
 }  // namespace rirozu::gtk

@@ -1,4 +1,4 @@
-#include "gtk/test_hooks.h"
+#include "gtk/test_automation.h"
 
 #include "gtk/page_timing_script.h"
 
@@ -13,28 +13,28 @@
 #include <string>
 
 #include "core/glib_ptr.h"
-#include "gtk/host.h"
+#include "gtk/object_ties.h"
 
 namespace rirozu::gtk {
 
 #ifdef RIROZU_TEST_HOOKS
 
-TestHooks takeTestHooks(std::vector<char*>& args) {
-  TestHooks hooks;
-  auto automation = std::find_if(args.begin(), args.end(), [](char* a) { return std::strcmp(a, "--automation") == 0; });
-  if (automation != args.end()) {
-    hooks.automation = true;
-    args.erase(automation);
+TestAutomation takeTestAutomation(std::vector<char*>& args) {
+  TestAutomation automation;
+  auto option = std::find_if(args.begin(), args.end(), [](char* a) { return std::strcmp(a, "--automation") == 0; });
+  if (option != args.end()) {
+    automation.driven = true;
+    args.erase(option);
   }
   if (const char* fault = std::getenv("RIROZU_TEST_FAULT")) {
     if (std::strcmp(fault, "startup-thread") == 0)
-      hooks.fault = TestFault::StartupThread;
+      automation.fault = TestFault::StartupThread;
     else if (std::strcmp(fault, "host-config") == 0)
-      hooks.fault = TestFault::HostConfig;
+      automation.fault = TestFault::HostConfig;
     else if (std::strcmp(fault, "application") == 0)
-      hooks.fault = TestFault::Application;
+      automation.fault = TestFault::Application;
   }
-  return hooks;
+  return automation;
 }
 
 namespace {
@@ -45,30 +45,39 @@ void closeWindowOfView(WebKitWebView* view, gpointer) {
   gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
 }
 
-WebKitWebView* createWebView(WebKitAutomationSession*, gpointer host) {
-  WebKitWebView* view = static_cast<Host*>(host)->showMainWindow();
+// What the driver's session needs, kept by the web context.
+struct AutomationTarget {
+  const HostConfig& config;
+  MainViewShower showMainView;
+};
+
+WebKitWebView* createWebView(WebKitAutomationSession*, gpointer target) {
+  WebKitWebView* view = static_cast<AutomationTarget*>(target)->showMainView();
   if (view && !g_signal_handler_find(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                      reinterpret_cast<gpointer>(closeWindowOfView), nullptr))
     g_signal_connect(view, "close", G_CALLBACK(closeWindowOfView), nullptr);
   return view;
 }
 
-void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer host) {
-  const HostConfig& config = static_cast<Host*>(host)->config();
+void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer target) {
+  const HostConfig& config = static_cast<AutomationTarget*>(target)->config;
   const GlibPtr<WebKitApplicationInfo, &webkit_application_info_unref> info(webkit_application_info_new());
   webkit_application_info_set_name(info.get(), config.productName.c_str());
   unsigned major = 0, minor = 0, micro = 0;
   std::sscanf(config.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
   webkit_application_info_set_version(info.get(), major, minor, micro);
   webkit_automation_session_set_application_info(session, info.get());
-  g_signal_connect(session, "create-web-view", G_CALLBACK(createWebView), host);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(createWebView), target);
 }
 
 }  // namespace
 
-void enableAutomation(WebKitWebContext* context, Host& host) {
+void enableAutomation(WebKitWebContext* context, const HostConfig& config, MainViewShower showMainView) {
   webkit_web_context_set_automation_allowed(context, TRUE);
-  g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), &host);
+  AutomationTarget& target =
+      tieToObject(context, "rirozu-automation-target",
+                  std::unique_ptr<AutomationTarget>(new AutomationTarget{config, std::move(showMainView)}));
+  g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), &target);
 }
 
 void markPhaseOnce(const char* name) {
@@ -155,11 +164,11 @@ std::optional<std::string> testForeignOrigin() {
 
 #else
 
-TestHooks takeTestHooks(std::vector<char*>&) { return {}; }
+TestAutomation takeTestAutomation(std::vector<char*>&) { return {}; }
 std::optional<std::string> testForeignOrigin() { return std::nullopt; }
 void markFirstLoad(WebKitWebView*) {}
 void markPhaseOnce(const char*) {}
-void enableAutomation(WebKitWebContext*, Host&) {}
+void enableAutomation(WebKitWebContext*, const HostConfig&, MainViewShower) {}
 void loadTestWebExtensions(WebKitWebContext*) {}
 
 #endif

@@ -1,4 +1,4 @@
-#include "core/desktop_appearance.h"
+#include "core/portal_appearance.h"
 
 #include <string_view>
 

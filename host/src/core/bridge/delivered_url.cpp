@@ -1,4 +1,4 @@
-#include "core/bridge/url_text.h"
+#include "core/bridge/delivered_url.h"
 
 #include <glib.h>
 

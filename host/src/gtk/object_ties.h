@@ -1,0 +1,73 @@
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+#include <utility>
+
+namespace rirozu::gtk {
+
+// The shell's one way to tie its state and its signal handlers to GLib objects.
+
+// A signal handler that is disconnected when this goes; nothing happens when its object went first.
+class SignalConnection {
+ public:
+  SignalConnection() = default;
+  SignalConnection(gpointer instance, const char* signal, GCallback callback, gpointer data,
+                   GConnectFlags flags = GConnectFlags{})
+      : instance_(G_OBJECT(instance)), id_(g_signal_connect_data(instance, signal, callback, data, nullptr, flags)) {
+    g_object_add_weak_pointer(instance_, reinterpret_cast<gpointer*>(&instance_));
+  }
+  ~SignalConnection() { disconnect(); }
+
+  SignalConnection(SignalConnection&& other) noexcept { take(other); }
+  SignalConnection& operator=(SignalConnection&& other) noexcept {
+    if (this != &other) {
+      disconnect();
+      take(other);
+    }
+    return *this;
+  }
+  SignalConnection(const SignalConnection&) = delete;
+  SignalConnection& operator=(const SignalConnection&) = delete;
+
+  void disconnect() {
+    if (!instance_) return;
+    g_object_remove_weak_pointer(instance_, reinterpret_cast<gpointer*>(&instance_));
+    g_signal_handler_disconnect(instance_, id_);
+    instance_ = nullptr;
+  }
+
+ private:
+  void take(SignalConnection& other) {
+    if (!other.instance_) return;
+    instance_ = other.instance_;
+    id_ = other.id_;
+    g_object_remove_weak_pointer(instance_, reinterpret_cast<gpointer*>(&other.instance_));
+    g_object_add_weak_pointer(instance_, reinterpret_cast<gpointer*>(&instance_));
+    other.instance_ = nullptr;
+  }
+
+  GObject* instance_ = nullptr;
+  gulong id_ = 0;
+};
+
+// Hands `state` to `object` under `key`: deleted when the object is finalized, or when other state takes the key.
+// Its signal connections to other objects go with it. Returns the state.
+template <class T>
+T& tieToObject(gpointer object, const char* key, std::unique_ptr<T> state) {
+  T* kept = state.release();
+  g_object_set_data_full(G_OBJECT(object), key, kept, [](gpointer data) { delete static_cast<T*>(data); });
+  return *kept;
+}
+
+// Deletes the state tied to `object` under `key`, if any.
+inline void untie(gpointer object, const char* key) { g_object_set_data(G_OBJECT(object), key, nullptr); }
+
+// The state tied to `object` under `key`, or null.
+template <class T>
+T* tiedState(gpointer object, const char* key) {
+  return static_cast<T*>(g_object_get_data(G_OBJECT(object), key));
+}
+
+}  // namespace rirozu::gtk
