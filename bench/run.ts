@@ -9,6 +9,7 @@ import { startHarness } from "../tests/browser/harness";
 import { BASELINE, BUILD, DIST, HOST, ROOT, RUNS, SECTIONS } from "./config";
 import { load, out, save, saveWithSummary } from "./report";
 import { delivery } from "./sections/delivery";
+import { languageSwitch } from "./sections/language";
 import { startupPhases } from "./sections/phases";
 import { polling } from "./sections/polling";
 import { rendering } from "./sections/rendering";
@@ -19,7 +20,10 @@ import { tuning } from "./sections/tuning";
 import { workspaceMemory } from "./sections/workspace";
 
 async function main(): Promise<void> {
-  for (const exe of [HOST, BASELINE]) if (!existsSync(exe)) throw new Error(`missing ${exe}: run make bench`);
+  // The sections in headless Chromium alone need neither the host nor the bare program.
+  const needsPrograms = ["startup", "phases", "workspace", "delivery", "tuning"].some((s) => SECTIONS.has(s));
+  if (needsPrograms)
+    for (const exe of [HOST, BASELINE]) if (!existsSync(exe)) throw new Error(`missing ${exe}: run make bench`);
   if (!process.env.DISPLAY || !process.env.DBUS_SESSION_BUS_ADDRESS)
     throw new Error("run under xvfb-run + dbus-run-session (make bench)");
   process.env.RIROZU_DIST = DIST;
@@ -42,6 +46,7 @@ async function main(): Promise<void> {
     if (SECTIONS.has("phases")) await startupPhases();
     if (SECTIONS.has("workspace")) await workspaceMemory(h);
     if (SECTIONS.has("render")) await rendering(h);
+    if (SECTIONS.has("language")) await languageSwitch(h);
     if (SECTIONS.has("poll")) await polling(h);
     if (SECTIONS.has("delivery")) await delivery();
     if (SECTIONS.has("tuning")) await tuning();

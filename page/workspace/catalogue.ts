@@ -244,6 +244,11 @@ export interface LocaleTexts {
   fields: Readonly<Record<string, string>>;
   /** The help text of a restaurant-menu area, from its first action word. */
   menuHelp(action: string): string;
+  /**
+   * Action words told apart where their labels coincide, for areas that the same project offers
+   * twice; any other action reads its label.
+   */
+  distinctActions: Readonly<Record<string, string>>;
   /** Follows the quota count, e.g. "2/3". */
   quotaLeft: string;
   menuPhoto: string;
@@ -285,6 +290,7 @@ const deTexts: LocaleTexts = {
     Email: "E-Mail",
   },
   menuHelp: (action) => `Nur den Inhalt des ${action === "weekly" ? "Wochenmenüs" : "Monatsmenüs"} ändern.`,
+  distinctActions: { update: "Aktualisieren" },
   quotaLeft: "Veröffentlichungen heute übrig",
   menuPhoto: "Menüfoto (optional)",
 };
@@ -313,6 +319,7 @@ const enTexts: LocaleTexts = {
   // English shows the diff's own names.
   fields: {},
   menuHelp: (action) => `Change only the ${action} restaurant menu content.`,
+  distinctActions: {},
   quotaLeft: "publishes left today",
   menuPhoto: "Menu photo (optional)",
 };

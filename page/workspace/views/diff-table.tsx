@@ -18,15 +18,39 @@ export const ROWS_PER_GROUP = 100;
 const whenIdle: (work: () => void) => void =
   typeof requestIdleCallback === "function" ? (work) => requestIdleCallback(work) : (work) => setTimeout(work, 0);
 
-function DiffRow({ entry, empty, locale }: { entry: DiffEntry; empty: string; locale: Locale }) {
+/**
+ * Each change is a stop of its own: screen readers that cannot step through the cells reach the
+ * field's cell with Tab, named by the field and described by the current and the proposed value.
+ */
+interface RowTexts {
+  field: string;
+  before: string;
+  after: string;
+}
+
+function rowTexts(entry: DiffEntry, empty: string, locale: Locale): RowTexts {
+  return {
+    field: fieldLabel(locale, entry.field),
+    before: entry.before ? entry.before : empty,
+    after: entry.after ? entry.after : empty,
+  };
+}
+
+const cellIds = (index: number) => [`diff-${index}-before`, `diff-${index}-after`] as const;
+
+function DiffRow({ entry, index, empty, locale }: { entry: DiffEntry; index: number; empty: string; locale: Locale }) {
+  const texts = rowTexts(entry, empty, locale);
+  const [beforeId, afterId] = cellIds(index);
   return (
     <div class="diff-row" role="row">
-      <strong role="cell">{fieldLabel(locale, entry.field)}</strong>
-      <span class="before" role="cell">
-        {entry.before ? entry.before : empty}
+      <strong role="cell" tabIndex={0} aria-label={texts.field} aria-describedby={`${beforeId} ${afterId}`}>
+        {texts.field}
+      </strong>
+      <span class="before" role="cell" id={beforeId}>
+        {texts.before}
       </span>
-      <span class="after" role="cell">
-        {entry.after ? entry.after : empty}
+      <span class="after" role="cell" id={afterId}>
+        {texts.after}
       </span>
     </div>
   );
@@ -46,7 +70,9 @@ function emptyRow(): HTMLElement {
     rowPrototype = document.createElement("div");
     rowPrototype.className = "diff-row";
     rowPrototype.setAttribute("role", "row");
-    rowPrototype.append(cell("strong", null), cell("span", "before"), cell("span", "after"));
+    const name = cell("strong", null);
+    name.tabIndex = 0;
+    rowPrototype.append(name, cell("span", "before"), cell("span", "after"));
   }
   return rowPrototype.cloneNode(true) as HTMLElement;
 }
@@ -59,15 +85,21 @@ function emptyRow(): HTMLElement {
 function fillGroups(groups: readonly HTMLElement[], entries: readonly DiffEntry[], empty: string, locale: Locale) {
   groups.forEach((group, g) => {
     const start = LEADING_ROWS + g * ROWS_PER_GROUP;
-    const rows = entries.slice(start, start + ROWS_PER_GROUP).map((entry) => {
+    const rows = entries.slice(start, start + ROWS_PER_GROUP).map((entry, offset) => {
       const row = emptyRow();
       // Sibling steps: destructuring the live `children` list costs more over a thousand rows.
       const name = row.firstChild as HTMLElement;
       const before = name.nextSibling as HTMLElement;
       const after = before.nextSibling as HTMLElement;
-      name.textContent = fieldLabel(locale, entry.field);
-      before.textContent = entry.before ? entry.before : empty;
-      after.textContent = entry.after ? entry.after : empty;
+      const texts = rowTexts(entry, empty, locale);
+      const [beforeId, afterId] = cellIds(start + offset);
+      name.textContent = texts.field;
+      name.setAttribute("aria-label", texts.field);
+      name.setAttribute("aria-describedby", `${beforeId} ${afterId}`);
+      before.textContent = texts.before;
+      before.id = beforeId;
+      after.textContent = texts.after;
+      after.id = afterId;
       return row;
     });
     group.replaceChildren(...rows);
@@ -122,7 +154,7 @@ export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableP
       </div>
       {entries.length === 0 ? <div class="diff-empty">{translate(locale, "noDifferences")}</div> : null}
       {entries.slice(0, LEADING_ROWS).map((entry, index) => (
-        <DiffRow key={index} entry={entry} empty={empty} locale={locale} />
+        <DiffRow key={index} entry={entry} index={index} empty={empty} locale={locale} />
       ))}
       {Array.from({ length: groupCount }, (_, g) => (
         <div key={`group-${g}`} class="diff-rows" role="rowgroup" />

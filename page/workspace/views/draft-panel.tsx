@@ -17,42 +17,55 @@ export interface DraftPanelProps {
   reviewed: boolean;
   onReviewed: (checked: boolean) => void;
   publishing: boolean;
+  /** The workspace's error text: it describes the publish button after a failed publish. */
+  errorText?: string | null;
   onPublish: () => void;
   locale: Locale;
 }
+
+/**
+ * The building, details-needed and failed forms as a region named by what happened and described by
+ * the detail; focus moves there when the form appears.
+ */
+const draftRegion = {
+  role: "region",
+  tabIndex: -1,
+  "aria-labelledby": "draft-state",
+  "aria-describedby": "draft-detail",
+} as const;
 
 export function DraftPanel(props: DraftPanelProps) {
   const { draft, project, locale } = props;
 
   if (isDraftPending(draft.status)) {
     return (
-      <div class="panel processing">
+      <div class="panel processing" {...draftRegion}>
         <Icon name="LoaderCircle" size={20} class="spin" hidden={false} />
         <div>
-          <strong>{translate(locale, "buildingPreview")}</strong>
-          <p>{translate(locale, props.slow === true ? "previewSlow" : "buildingPreviewDetail")}</p>
+          <strong id="draft-state">{translate(locale, "buildingPreview")}</strong>
+          <p id="draft-detail">{translate(locale, props.slow === true ? "previewSlow" : "buildingPreviewDetail")}</p>
         </div>
       </div>
     );
   }
   if (draft.status === "awaiting_content") {
     return (
-      <div class="panel processing">
+      <div class="panel processing" {...draftRegion}>
         <Icon name="CircleAlert" size={20} hidden={false} />
         <div>
-          <strong>{translate(locale, "detailsNeeded")}</strong>
-          <p>{translate(locale, "detailsNeededDetail")}</p>
+          <strong id="draft-state">{translate(locale, "detailsNeeded")}</strong>
+          <p id="draft-detail">{translate(locale, "detailsNeededDetail")}</p>
         </div>
       </div>
     );
   }
   if (draft.status === "failed") {
     return (
-      <div class="panel processing failed">
+      <div class="panel processing failed" {...draftRegion}>
         <Icon name="CircleAlert" size={20} hidden={false} />
         <div>
-          <strong>{translate(locale, "previewFailed")}</strong>
-          <p>{draft.error ? draft.error : translate(locale, "reviseRetry")}</p>
+          <strong id="draft-state">{translate(locale, "previewFailed")}</strong>
+          <p id="draft-detail">{draft.error ? draft.error : translate(locale, "reviseRetry")}</p>
         </div>
       </div>
     );
@@ -60,7 +73,7 @@ export function DraftPanel(props: DraftPanelProps) {
 
   const entries: readonly DiffEntry[] = draft.diff;
   return (
-    <section class="panel preview-panel" aria-labelledby="preview-title">
+    <section class="panel preview-panel" aria-labelledby="preview-title" tabIndex={-1}>
       <div class="preview-heading">
         <div>
           <span class="micro-label">{translate(locale, "structuredPreview")}</span>
@@ -77,11 +90,17 @@ export function DraftPanel(props: DraftPanelProps) {
         </p>
       ) : null}
       {draft.status === "published" ? (
-        <div class="published-message">
+        <div
+          class="published-message"
+          role="region"
+          tabIndex={-1}
+          aria-labelledby="published-title"
+          aria-describedby="published-detail"
+        >
           <Icon name="Check" size={18} hidden />
           <div>
-            <strong>{translate(locale, "published")}</strong>
-            <p>{translate(locale, "publishedDetail")}</p>
+            <strong id="published-title">{translate(locale, "published")}</strong>
+            <p id="published-detail">{translate(locale, "publishedDetail")}</p>
           </div>
         </div>
       ) : (
@@ -91,6 +110,7 @@ export function DraftPanel(props: DraftPanelProps) {
           reviewed={props.reviewed}
           onReviewed={props.onReviewed}
           publishing={props.publishing}
+          errorText={props.errorText ?? null}
           onPublish={props.onPublish}
           locale={locale}
         />

@@ -55,6 +55,8 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
         </label>
         <input
           id="mailerlite-api-key"
+          // The label is shown in capitals; the name is the written text.
+          aria-label={translate(locale, "apiKey")}
           type="password"
           autocomplete="off"
           spellcheck={false}

@@ -5,9 +5,13 @@ export interface EmptyStateProps {
   detail: string;
   action?: string;
   onAction?: () => void;
+  /** The id of the text that says why the action is offered. */
+  actionDescribedBy?: string;
+  /** Builds the button anew when it changes, so that a screen reader reads its new description. */
+  actionKey?: string;
 }
 
-export function EmptyState({ title, detail, action, onAction }: EmptyStateProps) {
+export function EmptyState({ title, detail, action, onAction, actionDescribedBy, actionKey }: EmptyStateProps) {
   return (
     <section class="empty-state">
       <div class="icon-chip">
@@ -16,7 +20,13 @@ export function EmptyState({ title, detail, action, onAction }: EmptyStateProps)
       <h2>{title}</h2>
       <p>{detail}</p>
       {action !== undefined ? (
-        <button type="button" class="secondary-button" onClick={() => onAction?.()}>
+        <button
+          key={actionKey}
+          type="button"
+          class="secondary-button"
+          aria-describedby={actionDescribedBy}
+          onClick={() => onAction?.()}
+        >
           {action}
         </button>
       ) : null}

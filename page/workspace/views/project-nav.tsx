@@ -15,7 +15,8 @@ export interface ProjectNavProps {
 /** The sidebar's project list; memoised, since a long list would otherwise be redrawn on every keystroke. */
 export const ProjectNav = memo(function ProjectNav({ projects, selectedProjectId, locale, onSelect }: ProjectNavProps) {
   return (
-    <nav class="project-nav" aria-label={translate(locale, "yourProjects")}>
+    // Focusable by script only: focus waits here while the first list loads.
+    <nav class="project-nav" aria-label={translate(locale, "yourProjects")} tabIndex={-1}>
       <span class="micro-label nav-label">{translate(locale, "projects")}</span>
       {projects.map((project) => (
         <button
@@ -23,6 +24,9 @@ export const ProjectNav = memo(function ProjectNav({ projects, selectedProjectId
           type="button"
           class="project-nav-item"
           data-active={project.id === selectedProjectId ? "true" : "false"}
+          // Some screen readers ignore aria-current; the pressed state is spoken by all.
+          aria-pressed={project.id === selectedProjectId ? "true" : "false"}
+          aria-current={project.id === selectedProjectId ? "true" : undefined}
           onClick={() => onSelect(project.id)}
         >
           <span class="project-icon">

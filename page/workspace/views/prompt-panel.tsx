@@ -1,9 +1,10 @@
 import type { JSX } from "preact";
-import { permissionKey } from "../../service/model";
 import type { MenuQuota, Permission, Project } from "../../service/model";
 import type { Locale } from "../../locale";
 import { fixedTexts, localeTexts, PROMPT_MAX_LENGTH, translate } from "../catalogue";
-import { areaDescription, areaLabel } from "../labels";
+import { areaOptions } from "../area-options";
+import { areaDescription } from "../labels";
+import { ERROR_TEXT_ID } from "./error-banner";
 import { Icon } from "./icon";
 
 export interface PromptPanelProps {
@@ -16,6 +17,8 @@ export interface PromptPanelProps {
   promptText: string;
   menuPhoto: File | null | undefined;
   creating: boolean;
+  /** The workspace's error text: it describes the create button after a failed request. */
+  errorText?: string | null;
   /** The controller's `canCreatePreview`. */
   canCreate: boolean;
   onPermissionKey: (key: string) => void;
@@ -28,6 +31,8 @@ export function PromptPanel(props: PromptPanelProps) {
   const { locale, project, selectedPermission, menuType, selectedQuota, promptText, menuPhoto, creating } = props;
   const locked = project.subscription.canPublish !== true;
   const help = selectedPermission ? areaDescription(locale, selectedPermission) : null;
+  const errorText = props.errorText ?? null;
+  const describedBy = [help ? "module-help" : null, selectedQuota != null ? "module-quota" : null].filter(Boolean);
 
   const chooseArea = (event: JSX.TargetedEvent<HTMLSelectElement>) => {
     // A photo belongs to the menu it was chosen for. After an area change the field shows no
@@ -35,6 +40,13 @@ export function PromptPanel(props: PromptPanelProps) {
     // going out with a menu the user did not choose it for.
     if (menuPhoto != null) props.onMenuPhoto(null);
     props.onPermissionKey(event.currentTarget.value);
+  };
+  // A field built anew while a photo is held (after a language switch) shows that photo again.
+  const showHeldPhoto = (input: HTMLInputElement | null) => {
+    if (input === null || menuPhoto == null || (input.files?.length ?? 0) > 0) return;
+    const chosen = new DataTransfer();
+    chosen.items.add(menuPhoto);
+    input.files = chosen.files;
   };
   const choosePhoto = (event: JSX.TargetedEvent<HTMLInputElement>) => {
     const files = event.currentTarget.files;
@@ -57,18 +69,29 @@ export function PromptPanel(props: PromptPanelProps) {
         {translate(locale, "approvedArea")}
       </label>
       <div class="select-wrap">
-        <select id="module" value={props.selectedPermissionKey} onChange={chooseArea}>
-          {project.permissions.map((permission, index) => (
-            <option key={index} value={permissionKey(permission)}>
-              {areaLabel(locale, permission)}
+        <select
+          id="module"
+          // The label is shown in capitals; the name is the written text.
+          aria-label={translate(locale, "approvedArea")}
+          aria-describedby={describedBy.length > 0 ? describedBy.join(" ") : undefined}
+          value={props.selectedPermissionKey}
+          onChange={chooseArea}
+        >
+          {areaOptions(locale, project.permissions).map(({ key, label }, index) => (
+            <option key={index} value={key}>
+              {label}
             </option>
           ))}
         </select>
         <Icon name="ChevronDown" size={17} hidden />
       </div>
-      {help ? <p class="field-help">{help}</p> : null}
+      {help ? (
+        <p class="field-help" id="module-help">
+          {help}
+        </p>
+      ) : null}
       {selectedQuota != null ? (
-        <p class="field-help">
+        <p class="field-help" id="module-quota">
           <strong>{fixedTexts.quotaCount(selectedQuota.remaining)}</strong> {localeTexts(locale).quotaLeft}
         </p>
       ) : null}
@@ -78,6 +101,7 @@ export function PromptPanel(props: PromptPanelProps) {
       </label>
       <textarea
         id="prompt"
+        aria-label={translate(locale, "whatChange")}
         rows={6}
         maxLength={PROMPT_MAX_LENGTH}
         placeholder={translate(locale, "promptPlaceholder")}
@@ -95,11 +119,13 @@ export function PromptPanel(props: PromptPanelProps) {
             // A new area or project gets a fresh field that shows no chosen file.
             key={`${String(project.id)}|${props.selectedPermissionKey}`}
             id="menu-photo"
+            aria-label={localeTexts(locale).menuPhoto}
             type="file"
             accept="image/jpeg,image/png,image/webp"
             disabled={locked}
             // Clears the field when the controller drops the photo; left alone while one is held.
             value={menuPhoto == null ? "" : undefined}
+            ref={showHeldPhoto}
             onChange={choosePhoto}
           />
         </>
@@ -107,7 +133,19 @@ export function PromptPanel(props: PromptPanelProps) {
 
       <div class="prompt-footer">
         <span>{fixedTexts.promptCount(promptText.length)}</span>
-        <button type="button" class="primary-button" disabled={creating || !props.canCreate} onClick={props.onCreate}>
+        <button
+          // Built anew with each error text, so that a screen reader reads the new description.
+          key={errorText ?? ""}
+          type="button"
+          class="primary-button"
+          // While a request runs the button only says so: a disabled button would lose the focus.
+          disabled={!creating && !props.canCreate}
+          aria-disabled={creating ? "true" : undefined}
+          aria-describedby={errorText !== null ? ERROR_TEXT_ID : undefined}
+          onClick={() => {
+            if (!creating) props.onCreate();
+          }}
+        >
           {creating ? (
             <Icon name="LoaderCircle" size={17} class="spin" hidden />
           ) : (

@@ -1,5 +1,6 @@
 import type { Locale } from "../../locale";
 import { translate } from "../catalogue";
+import { ERROR_TEXT_ID } from "./error-banner";
 import { Icon } from "./icon";
 
 export interface PublishBarProps {
@@ -10,12 +11,15 @@ export interface PublishBarProps {
   reviewed: boolean;
   onReviewed: (checked: boolean) => void;
   publishing: boolean;
+  /** The workspace's error text, which then describes the publish button. */
+  errorText?: string | null;
   onPublish: () => void;
   locale: Locale;
 }
 
 export function PublishBar(props: PublishBarProps) {
   const { locale } = props;
+  const errorText = props.errorText ?? null;
   return (
     <div class="publish-bar">
       <label class="review-check">
@@ -34,10 +38,17 @@ export function PublishBar(props: PublishBarProps) {
         </p>
       ) : null}
       <button
+        // Built anew with each error text, so that a screen reader reads the new description.
+        key={errorText ?? ""}
         type="button"
         class="publish-button"
-        disabled={!props.canPublish || !props.reviewed || props.publishing}
-        onClick={props.onPublish}
+        // While publishing the button only says so: a disabled button would lose the focus.
+        disabled={!props.publishing && (!props.canPublish || !props.reviewed)}
+        aria-disabled={props.publishing ? "true" : undefined}
+        aria-describedby={errorText !== null ? ERROR_TEXT_ID : undefined}
+        onClick={() => {
+          if (!props.publishing) props.onPublish();
+        }}
       >
         {props.publishing ? (
           <Icon name="LoaderCircle" size={17} class="spin" hidden={false} />

@@ -1,7 +1,7 @@
 import type { Locale } from "../../locale";
 import { translate, type CatalogueKey } from "../catalogue";
 import { BrandMark } from "./brand-mark";
-import { ErrorBanner } from "./error-banner";
+import { ERROR_TEXT_ID, ErrorBanner } from "./error-banner";
 import { Icon } from "./icon";
 import { LanguageSwitcher } from "./language-switcher";
 
@@ -29,10 +29,21 @@ export function SignInScreen({ busy, opening = false, error, onSignIn, locale, o
           <Icon name="ShieldCheck" size={28} />
         </div>
         <span class="micro-label">{t("secureAccess")}</span>
-        <h1>{t("hero")}</h1>
-        <p>{t("heroDetail")}</p>
+        <h1 id="sign-in-hero">{t("hero")}</h1>
+        <p id="sign-in-detail">{t("heroDetail")}</p>
         {error ? <ErrorBanner message={error} /> : null}
-        <button type="button" class="primary-button sign-in-button" disabled={opening} onClick={() => onSignIn()}>
+        <button
+          // Built anew for each state, so that a screen reader reads its new name and description.
+          key={`${String(busy)}|${error ?? ""}`}
+          type="button"
+          class="primary-button sign-in-button"
+          // Not `disabled` while the browser opens: a disabled button would lose the focus.
+          aria-disabled={opening ? "true" : undefined}
+          aria-describedby={error ? ERROR_TEXT_ID : "sign-in-hero sign-in-detail"}
+          onClick={() => {
+            if (!opening) onSignIn();
+          }}
+        >
           {busy ? (
             <>
               <Icon name="LoaderCircle" size={18} class="spin" hidden />

@@ -8,7 +8,7 @@ import { BrandMark } from "./brand-mark";
 import { DraftPanel } from "./draft-panel";
 import { EmailIntegrationPanel } from "./email-integration-panel";
 import { EmptyState } from "./empty-state";
-import { ErrorBanner } from "./error-banner";
+import { ERROR_TEXT_ID, ErrorBanner } from "./error-banner";
 import { Icon } from "./icon";
 import { LanguageSwitcher } from "./language-switcher";
 import { LoadingGrid } from "./loading-grid";
@@ -60,11 +60,17 @@ export function WorkspaceScreen({ state, controller }: WorkspaceScreenProps) {
         </div>
       </aside>
 
-      <main class="workspace">
+      <main
+        // Built anew for each project, so that a screen reader reads the region's new name.
+        key={String(selectedProject?.id ?? "")}
+        class="workspace"
+        tabIndex={-1}
+        aria-labelledby="workspace-title"
+      >
         <header class="workspace-header">
           <div>
             <span class="micro-label">{t("websiteControl")}</span>
-            <h1>{selectedProject ? selectedProject.name : t("yourProjects")}</h1>
+            <h1 id="workspace-title">{selectedProject ? selectedProject.name : t("yourProjects")}</h1>
           </div>
           <div class="header-actions">
             <button
@@ -95,6 +101,8 @@ export function WorkspaceScreen({ state, controller }: WorkspaceScreenProps) {
             detail={t("connectionRetry")}
             action={t("retry")}
             onAction={() => void controller.loadProjects()}
+            actionDescribedBy={state.errorText ? ERROR_TEXT_ID : undefined}
+            actionKey={state.errorText ?? ""}
           />
         ) : null}
         {projectsState === "ready" && projects.length === 0 ? (
@@ -126,6 +134,7 @@ export function WorkspaceScreen({ state, controller }: WorkspaceScreenProps) {
                 promptText={state.promptText}
                 menuPhoto={state.menuPhoto}
                 creating={state.creating}
+                errorText={state.errorText}
                 canCreate={state.canCreatePreview}
                 onPermissionKey={controller.setSelectedPermissionKey}
                 onPromptText={controller.setPromptText}
@@ -141,6 +150,7 @@ export function WorkspaceScreen({ state, controller }: WorkspaceScreenProps) {
                   reviewed={state.reviewed}
                   onReviewed={controller.setReviewed}
                   publishing={state.publishing}
+                  errorText={state.errorText}
                   onPublish={() => void controller.publish()}
                   locale={locale}
                 />

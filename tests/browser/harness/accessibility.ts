@@ -20,7 +20,8 @@ const explained: { id: string; target: RegExp; reason: string }[] = [
   { id: "color-contrast", target: /account-block > \.micro-label/, reason: "body on surface-2, 4.3:1" },
   {
     id: "color-contrast",
-    target: /project-nav-item\[data-active="true"\].*small/,
+    // The selected project's item, whichever attribute axe names it by.
+    target: /(project-nav-item\[data-active="true"\]|button\[aria-current="true"\]).*small/,
     reason: "body on the active tint, 4.4:1",
   },
   { id: "color-contrast", target: /access-banner > div > p/, reason: "body on the banner tints, 4.2:1" },
