@@ -23,7 +23,7 @@ const transcript = join(artifacts, "speech.txt");
 const de = (key: Parameters<typeof translate>[1]) => translate("de", key);
 const en = (key: Parameters<typeof translate>[1]) => translate("en", key);
 // Orca repeats the keys it hears ("tab "); only what the application shows counts.
-const isKeyEcho = (utterance: string) => /^[\w+-]+ $/.test(utterance);
+const isKeyEcho = (utterance: string) => /^[\w +-]+ $/.test(utterance);
 const squeeze = (text: string) => text.replace(/\s+/g, " ").trim();
 
 let service: LocalService;
