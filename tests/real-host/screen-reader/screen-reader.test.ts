@@ -180,12 +180,8 @@ describe("with Orca and the keyboard alone", () => {
     expect(said, "the preview ready").toContain(de("reviewEvery"));
 
     const [field, before, after] = (await texts(".diff-row:not(.diff-header) [role=cell]")).map(squeeze);
-    const row = await step(
-      "the first diff row",
-      ["Tab"],
-      (s) => squeeze(s).includes(field) && squeeze(s).includes(after),
-      10_000,
-    );
+    // The first change's own stop, right after the preview region.
+    const row = await tabTo(".diff-row:not(.diff-header) [tabindex='0']", "the first diff row");
     expect(squeeze(row), "the field").toContain(field);
     expect(squeeze(row), "the current value").toContain(before);
     expect(squeeze(row), "the proposed value").toContain(after);
@@ -207,7 +203,12 @@ describe("with Orca and the keyboard alone", () => {
       await tabTo(`[aria-label="${de("refreshProjects")}"]`, "the refresh button");
       const said = await step("refresh while the service fails", ["Return"], (s) => s.includes(de("retry")), 60_000);
       expect(said, "the retry control").toContain(de("retry"));
-      expect(said, "the reason").toMatch(new RegExp(`${de("projectsLoadFailed")}|${de("connectionRetry")}`));
+      // The reason is the error text the page shows, tied to the control that gets the user out.
+      const reason = await host.driver.execute<string>(
+        "const ids = document.activeElement?.getAttribute('aria-describedby') ?? ''; return ids.split(' ').map((id) => document.getElementById(id)?.textContent ?? '').join(' ').trim();",
+      );
+      expect(reason, "the retry control's description").not.toBe("");
+      expect(squeeze(said), "the reason").toContain(squeeze(reason));
     } finally {
       await service.clearFaults();
     }
@@ -224,7 +225,8 @@ describe("with Orca and the keyboard alone", () => {
     const opened = await step("Ctrl+?", ["ctrl+question"], (s) => s.includes("Tastenkombinationen"), 15_000);
     expect(opened, "the shortcuts window's title").toContain("Tastenkombinationen");
     expect(opened).not.toMatch(/^frame/);
-    const stops: string[] = [];
+    // The search button sits before the list, which the window opens on.
+    const stops = [await step("Shift+Tab in the shortcuts window", ["shift+Tab"], (s) => s.length > 0, 8_000)];
     for (let presses = 0; presses < 6; presses++) {
       stops.push(await step(`Tab in the shortcuts window ${presses + 1}`, ["Tab"], (s) => s.length > 0, 8_000));
     }
