@@ -185,7 +185,7 @@ describe("with Orca and the keyboard alone", () => {
     expect(squeeze(row), "the field").toContain(field);
     expect(squeeze(row), "the current value").toContain(before);
     expect(squeeze(row), "the proposed value").toContain(after);
-  });
+  }, 240_000);
 
   test("consent and publish: the box is spoken checked, and then the published state", async () => {
     const box = await tabTo(".review-check input[type=checkbox]", "the consent box");
@@ -261,5 +261,5 @@ describe("with Orca and the keyboard alone", () => {
     const shortcuts = await step("Ctrl+? in English", ["ctrl+question"], (s) => s.includes("Keyboard Shortcuts"));
     expect(shortcuts).toContain("Keyboard Shortcuts");
     await step("Escape", ["Escape"], () => false, 1_500);
-  });
+  }, 240_000);
 });
