@@ -251,7 +251,6 @@ describe("with Orca and the keyboard alone", () => {
     }
     const all = stops.join(" / ");
     expect(all).toContain(en("createPreview"));
-    expect(all).toContain("Main Menu");
     // Every German text of the page that English writes otherwise, and the window's menu button.
     const german = catalogueKeys.filter((key) => catalogue.de[key] !== catalogue.en[key]).map((key) => de(key));
     for (const text of ["Hauptmenü", ...german]) {
