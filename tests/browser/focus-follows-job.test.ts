@@ -143,13 +143,15 @@ it("after a switch to English keeps the place on the language button and the typ
   expect(left).toEqual([]);
 });
 
-it("moves to the retry button, described by the error, when the projects cannot be loaded", async () => {
+it("moves to the retry button, described by the error, when the projects cannot be loaded, and to the project when retry loads them", async () => {
   await harness.service.fault({ method: "GET", path: "/api/desktop-control/projects", status: 503, times: 1 });
   await page.locator(".workspace-header .icon-button").focus();
   await page.keyboard.press("Enter");
   const retry = await focusIs({ role: "button", name: translate("en", "retry") });
   expect(retry.description).toBe(await page.locator(".error-banner").innerText());
   expect(retry.description).not.toBe("");
+  await page.keyboard.press("Enter");
+  await focusIs({ tag: "main", role: "main", name: "Trattoria Sole" });
 });
 
 it("returns to the sign-in button after signing out", async () => {

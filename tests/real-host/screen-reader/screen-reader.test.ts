@@ -197,7 +197,8 @@ describe("with Orca and the keyboard alone", () => {
     expect(said, "the published state").toContain(de("published"));
   });
 
-  test("an error: the retry control is spoken with its reason", async () => {
+  test("an error: the retry control is spoken with its reason, and retry lands on the project again", async () => {
+    const selected = (await texts(".project-nav-item[data-active='true'] strong"))[0];
     await service.fault({ method: "GET", path: "*/projects", status: 503, body: "Service Unavailable" });
     try {
       await tabTo(`[aria-label="${de("refreshProjects")}"]`, "the refresh button");
@@ -212,9 +213,9 @@ describe("with Orca and the keyboard alone", () => {
     } finally {
       await service.clearFaults();
     }
-    const again = await step("retry", ["Return"], (s) => s.length > 0, 30_000);
+    const again = await step("retry", ["Return"], (s) => s.includes(selected), 30_000);
     await host.driver.waitFor("document.querySelectorAll('.project-nav-item').length > 0", 30_000, "projects again");
-    expect(again, "where the focus lands after retry").not.toBe("");
+    expect(again, "where the focus lands after retry").toContain(selected);
   });
 
   test("the window's chrome: F10 opens the primary menu, the shortcuts window is titled and its list read", async () => {
