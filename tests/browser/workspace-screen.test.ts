@@ -131,7 +131,14 @@ describe("workspace against the stand-in's demo account", () => {
       expect(await nav.getAttribute("aria-label")).toBe(t("yourProjects"));
       const navChildren = await childShapes(nav);
       expect(navChildren[0]).toMatchObject({ tag: "span", classes: ["micro-label", "nav-label"], text: t("projects") });
-      expect(navChildren.slice(1).map((c) => [c.tag, c.classes, c.attrs.type, c.attrs["data-active"]])).toEqual(
+      // The hidden note that describes the selected project.
+      expect(navChildren[1]).toMatchObject({
+        tag: "span",
+        attrs: { id: "current-project-note" },
+        text: t("currentProject"),
+      });
+      expect(await nav.locator("#current-project-note").isHidden()).toBe(true);
+      expect(navChildren.slice(2).map((c) => [c.tag, c.classes, c.attrs.type, c.attrs["data-active"]])).toEqual(
         names.map((_, i) => ["button", ["project-nav-item"], "button", i === 0 ? "true" : "false"]),
       );
       const firstItem = nav.locator(".project-nav-item").first();
