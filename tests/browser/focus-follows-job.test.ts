@@ -52,7 +52,7 @@ it("says it waits for the browser, then lands on the project list and the select
   await focusIs({ tag: "main", role: "main", name: "Trattoria Sole" });
 });
 
-it("speaks the selected project as pressed and current, the others not", async () => {
+it("speaks the selected project as pressed, current and described as such, the others not", async () => {
   const states = await page
     .locator(".project-nav-item")
     .evaluateAll((items) =>
@@ -66,9 +66,9 @@ it("speaks the selected project as pressed and current, the others not", async (
   for (const other of states.slice(1)) expect(other.slice(1)).toEqual(["false", null]);
 
   await page.locator(".project-nav-item").first().focus();
-  await focusIs({ role: "button", pressed: "true" });
+  await focusIs({ role: "button", pressed: "true", description: de("currentProject") });
   await page.keyboard.press("Tab");
-  await focusIs({ role: "button", pressed: "false" });
+  await focusIs({ role: "button", pressed: "false", description: "" });
 });
 
 it("tells apart two areas with one label, names the choice as written and ties help and quota to it", async () => {
@@ -108,7 +108,7 @@ it("gives every changed field a stop of its own, in the order shown, named by th
     expect(stop).toMatchObject({
       role: "cell",
       name: flat(field),
-      description: flat(`${before} ${after}`),
+      description: flat(`${de("current")}: ${before} , ${de("proposed")}: ${after}`),
     });
   }
 });
