@@ -106,7 +106,7 @@ it("gives every changed field a stop of its own, in the order shown, named by th
     // Names and descriptions are read with white space collapsed, as the cells show them.
     const flat = (text: string) => text.replace(/\s+/g, " ").trim();
     expect(stop).toMatchObject({
-      role: "cell",
+      role: "row",
       name: flat(field),
       description: flat(`${de("current")}: ${before} , ${de("proposed")}: ${after}`),
     });

@@ -19,9 +19,10 @@ const whenIdle: (work: () => void) => void =
   typeof requestIdleCallback === "function" ? (work) => requestIdleCallback(work) : (work) => setTimeout(work, 0);
 
 /**
- * Each change is a stop of its own: screen readers that cannot step through the cells reach the
- * field's cell with Tab, named by the field and described by the current and the proposed value,
- * each after its column's word ("Current: …, Proposed: …"), held once per table as hidden terms.
+ * Each change is a stop of its own: screen readers that cannot step through the cells (Orca speaks
+ * no focused cell in WebKit, but a focused row) reach the row with Tab, named by the field and
+ * described by the current and the proposed value, each after its column's word ("Current: …,
+ * Proposed: …"), held once per table as hidden terms.
  */
 interface RowTexts {
   field: string;
@@ -52,10 +53,8 @@ function DiffRow({ entry, index, empty, locale }: { entry: DiffEntry; index: num
   const texts = rowTexts(entry, empty, locale);
   const [beforeId, afterId] = cellIds(index);
   return (
-    <div class="diff-row" role="row">
-      <strong role="cell" tabIndex={0} aria-label={texts.field} aria-describedby={describedBy(index)}>
-        {texts.field}
-      </strong>
+    <div class="diff-row" role="row" tabIndex={0} aria-label={texts.field} aria-describedby={describedBy(index)}>
+      <strong role="cell">{texts.field}</strong>
       <span class="before" role="cell" id={beforeId}>
         {texts.before}
       </span>
@@ -80,9 +79,8 @@ function emptyRow(): HTMLElement {
     rowPrototype = document.createElement("div");
     rowPrototype.className = "diff-row";
     rowPrototype.setAttribute("role", "row");
-    const name = cell("strong", null);
-    name.tabIndex = 0;
-    rowPrototype.append(name, cell("span", "before"), cell("span", "after"));
+    rowPrototype.tabIndex = 0;
+    rowPrototype.append(cell("strong", null), cell("span", "before"), cell("span", "after"));
   }
   return rowPrototype.cloneNode(true) as HTMLElement;
 }
@@ -104,8 +102,8 @@ function fillGroups(groups: readonly HTMLElement[], entries: readonly DiffEntry[
       const texts = rowTexts(entry, empty, locale);
       const [beforeId, afterId] = cellIds(start + offset);
       name.textContent = texts.field;
-      name.setAttribute("aria-label", texts.field);
-      name.setAttribute("aria-describedby", describedBy(start + offset));
+      row.setAttribute("aria-label", texts.field);
+      row.setAttribute("aria-describedby", describedBy(start + offset));
       before.textContent = texts.before;
       before.id = beforeId;
       after.textContent = texts.after;

@@ -181,7 +181,7 @@ describe("with Orca and the keyboard alone", () => {
 
     const [field, before, after] = (await texts(".diff-row:not(.diff-header) [role=cell]")).map(squeeze);
     // The first change's own stop, right after the preview region.
-    const row = await tabTo(".diff-row:not(.diff-header) [tabindex='0']", "the first diff row");
+    const row = await tabTo(".diff-row:not(.diff-header)[tabindex='0']", "the first diff row");
     expect(squeeze(row), "the field").toContain(field);
     expect(squeeze(row), "the current value").toContain(before);
     expect(squeeze(row), "the proposed value").toContain(after);
