@@ -497,12 +497,26 @@ describe("a fixture project list", () => {
       ["Monatsmenü", "Monatsmenü"],
       ["Kontaktdaten", "Bearbeiten"],
     ]);
-    // The German past-due badge is longer than the sidebar is wide.
+    // The German past-due badge, the longest, fills the rail to within a pixel or so: it and a badge
+    // plainly too long for the rail (its text twice, in a copy beside it) stay on one line, and the
+    // longer one ends in an ellipsis.
     const badge = app.page.locator(".project-nav-item:nth-of-type(2) small");
     expect(await badge.textContent()).toBe(translate("de", "pastDue"));
-    expect(
-      await badge.evaluate((e) => getComputedStyle(e).textOverflow === "ellipsis" && e.scrollWidth > e.clientWidth),
-    ).toBe(true);
+    const fits = await badge.evaluate((shown: HTMLElement) => {
+      const long = shown.cloneNode() as HTMLElement;
+      long.textContent = `${shown.textContent} ${shown.textContent}`;
+      shown.after(long);
+      const measure = (e: HTMLElement) => ({
+        ellipsis: getComputedStyle(e).textOverflow === "ellipsis",
+        oneLine: e.getBoundingClientRect().height < 2 * parseFloat(getComputedStyle(e).fontSize),
+        overflows: e.scrollWidth > e.clientWidth,
+      });
+      const result = { shown: measure(shown), long: measure(long) };
+      long.remove();
+      return result;
+    });
+    expect(fits.shown).toMatchObject({ ellipsis: true, oneLine: true });
+    expect(fits.long).toEqual({ ellipsis: true, oneLine: true, overflows: true });
 
     await app.page.locator(".project-nav-item", { hasText: LONG_NAME }).click();
     await expect.poll(() => items.count()).toBe(0);
