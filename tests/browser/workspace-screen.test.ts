@@ -502,7 +502,7 @@ describe("a fixture project list", () => {
     // longer one ends in an ellipsis.
     const badge = app.page.locator(".project-nav-item:nth-of-type(2) small");
     expect(await badge.textContent()).toBe(translate("de", "pastDue"));
-    const fits = await badge.evaluate((shown) => {
+    const fits = await badge.evaluate((shown: HTMLElement) => {
       const long = shown.cloneNode() as HTMLElement;
       long.textContent = `${shown.textContent} ${shown.textContent}`;
       shown.after(long);

@@ -163,8 +163,7 @@ export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableP
       </span>
       <div class="diff-row diff-header" role="row">
         {headerKeys.map((key) => (
-          // Shown in capitals (which WebKit and Chromium expose as such); named by the written text.
-          <span key={key} role="columnheader" aria-label={translate(locale, key)}>
+          <span key={key} role="columnheader">
             {translate(locale, key)}
           </span>
         ))}
