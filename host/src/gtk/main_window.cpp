@@ -7,6 +7,7 @@
 #include "core/glib_ptr.h"
 #include "gtk/app_menu.h"
 #include "gtk/page_background.h"
+#include "gtk/page_focus.h"
 #include "gtk/shortcuts_window.h"
 #include "gtk/window_icon.h"
 #include "gtk/window_state.h"
@@ -78,6 +79,7 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                               contentManager.get(), "is-controlled-by-automation", controlledByAutomation, nullptr));
   paintPageBackground(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view));
+  announcePageFocus(WEBKIT_WEB_VIEW(view));
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);
   // The sizes are the page's. A window's default size leaves out its title bar (here the header bar), and the

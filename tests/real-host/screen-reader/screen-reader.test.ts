@@ -88,6 +88,15 @@ async function tabTo(css: string, name: string, back = false): Promise<string> {
   throw new Error(`Tab never reached ${css}`);
 }
 
+/** The name of the page's focused element: its label, the text of the elements that label it, or its own text. */
+const focusedName = () =>
+  host.driver.execute<string>(
+    "const e = document.activeElement; const by = e?.getAttribute('aria-labelledby'); return (e?.getAttribute('aria-label') ?? (by ? by.split(' ').map((id) => document.getElementById(id)?.textContent ?? '').join(' ') : e?.textContent) ?? '').trim();",
+  );
+
+/** Orca's word for an object without states, such as WebKit's unnamed container of the page. */
+const GRAYED = /\bgrayed\b/;
+
 /** The text of the page's elements that `css` selects. */
 const texts = (css: string) =>
   host.driver.execute<string[]>("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)", css);
@@ -221,7 +230,12 @@ describe("with Orca and the keyboard alone", () => {
   test("the window's chrome: F10 opens the primary menu, the shortcuts window is titled and its list read", async () => {
     const menu = await step("F10", ["F10"], (s) => s.includes("Tastenkombinationen"), 15_000);
     expect(menu, "the primary menu's first item").toContain("Tastenkombinationen");
-    await step("Escape from the menu", ["Escape"], () => false, 1_500);
+    // Back in the page, its focused element is spoken, not the view's container.
+    const inPage = await focusedName();
+    expect(inPage, "the page's focused element has a name").not.toBe("");
+    const back = await step("Escape from the menu", ["Escape"], (s) => s.includes(inPage), 10_000);
+    expect(back, "the page's focused element after the menu").toContain(inPage);
+    expect(back).not.toMatch(GRAYED);
 
     const opened = await step("Ctrl+?", ["ctrl+question"], (s) => s.includes("Tastenkombinationen"), 15_000);
     expect(opened, "the shortcuts window's title").toContain("Tastenkombinationen");
@@ -235,7 +249,15 @@ describe("with Orca and the keyboard alone", () => {
     expect(all, "the search button").toContain("Suchen");
     expect(all, "a shortcut with its keys").toMatch(/Vollbild: F11/);
     for (const stop of stops) expect(stop, "a stop without a name").not.toMatch(/^(toggle button|push button|panel)\b/);
-    await step("Escape from the shortcuts window", ["Escape"], (s) => s.includes(MAIN_WINDOW_TITLE), 10_000);
+    const closed = await step(
+      "Escape from the shortcuts window",
+      ["Escape"],
+      (s) => s.includes(MAIN_WINDOW_TITLE) && s.includes(inPage),
+      10_000,
+    );
+    expect(closed, "the main window").toContain(MAIN_WINDOW_TITLE);
+    expect(closed, "the page's focused element after the shortcuts window").toContain(inPage);
+    expect(closed).not.toMatch(GRAYED);
   });
 
   test("the language switch: afterwards Orca speaks English names only", async () => {
