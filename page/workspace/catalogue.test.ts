@@ -10,10 +10,10 @@ const fixture = JSON.parse(readFileSync(new URL("./catalogue.fixture.json", impo
 >;
 
 describe("catalogue", () => {
-  it("has the same 99 keys in both locales, in the fixture's order", () => {
+  it("has the same 100 keys in both locales, in the fixture's order", () => {
     const fixtureKeys = Object.keys(fixture.de);
     expect(Object.keys(fixture.en)).toEqual(fixtureKeys);
-    expect(fixtureKeys).toHaveLength(99);
+    expect(fixtureKeys).toHaveLength(100);
     expect(Object.keys(catalogue.de)).toEqual(fixtureKeys);
     expect(Object.keys(catalogue.en)).toEqual(fixtureKeys);
     expect([...catalogueKeys]).toEqual(fixtureKeys);

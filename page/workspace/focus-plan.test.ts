@@ -18,6 +18,7 @@ describe("planFocus", () => {
     ["first list in", { projectsState: "loading" }, { projectsState: "ready" }, "projectList", "workspace"],
     ["a reload that keeps the place", { projectsState: "loading" }, { projectsState: "ready" }, "language", null],
     ["load failed", { projectsState: "loading" }, { projectsState: "error", errorText: "x" }, null, "retry"],
+    ["retry pressed", { projectsState: "error", errorText: "x" }, { projectsState: "loading" }, "retry", "projectList"],
     ["preview requested", { creating: true }, { creating: true, draft: draft("queued") }, null, "draft"],
     ["preview ready", { draft: draft("processing") }, { draft: draft("ready") }, "draft", "draft"],
     ["still building", { draft: draft("queued") }, { draft: draft("processing") }, "draft", null],

@@ -9,7 +9,7 @@ import type { WorkspaceSnapshot } from "./controller-state";
 export const focusPlaces = {
   /** The sign-in button, described by the intro or by the error text. */
   signIn: ".sign-in-button",
-  /** The project list, while the first list loads. */
+  /** The project list, while the first list (or the list after a failed one) loads. */
   projectList: "nav.project-nav",
   /** The main area, named by the selected project's title. */
   workspace: "main.workspace",
@@ -66,6 +66,8 @@ export function planFocus(
   if (before.projectsState === "loading" && after.projectsState === "error") {
     return move("retry", "retry", "refresh", "projectList", "workspace");
   }
+  // Retry takes its card away: focus waits on the project list, as for the first list.
+  if (before.projectsState === "error" && after.projectsState === "loading") return move("projectList", "retry");
   if (before.projectsState === "loading" && after.projectsState === "ready" && last === "projectList") {
     return after.selectedProject !== null ? move("workspace") : null;
   }

@@ -52,7 +52,7 @@ it("says it waits for the browser, then lands on the project list and the select
   await focusIs({ tag: "main", role: "main", name: "Trattoria Sole" });
 });
 
-it("speaks the selected project as pressed and current, the others not", async () => {
+it("speaks the selected project as pressed, current and described as such, the others not", async () => {
   const states = await page
     .locator(".project-nav-item")
     .evaluateAll((items) =>
@@ -66,9 +66,9 @@ it("speaks the selected project as pressed and current, the others not", async (
   for (const other of states.slice(1)) expect(other.slice(1)).toEqual(["false", null]);
 
   await page.locator(".project-nav-item").first().focus();
-  await focusIs({ role: "button", pressed: "true" });
+  await focusIs({ role: "button", pressed: "true", description: de("currentProject") });
   await page.keyboard.press("Tab");
-  await focusIs({ role: "button", pressed: "false" });
+  await focusIs({ role: "button", pressed: "false", description: "" });
 });
 
 it("tells apart two areas with one label, names the choice as written and ties help and quota to it", async () => {
@@ -106,9 +106,9 @@ it("gives every changed field a stop of its own, in the order shown, named by th
     // Names and descriptions are read with white space collapsed, as the cells show them.
     const flat = (text: string) => text.replace(/\s+/g, " ").trim();
     expect(stop).toMatchObject({
-      role: "cell",
+      role: "row",
       name: flat(field),
-      description: flat(`${before} ${after}`),
+      description: flat(`${de("current")}: ${before} , ${de("proposed")}: ${after}`),
     });
   }
 });
@@ -143,13 +143,15 @@ it("after a switch to English keeps the place on the language button and the typ
   expect(left).toEqual([]);
 });
 
-it("moves to the retry button, described by the error, when the projects cannot be loaded", async () => {
+it("moves to the retry button, described by the error, when the projects cannot be loaded, and to the project when retry loads them", async () => {
   await harness.service.fault({ method: "GET", path: "/api/desktop-control/projects", status: 503, times: 1 });
   await page.locator(".workspace-header .icon-button").focus();
   await page.keyboard.press("Enter");
   const retry = await focusIs({ role: "button", name: translate("en", "retry") });
   expect(retry.description).toBe(await page.locator(".error-banner").innerText());
   expect(retry.description).not.toBe("");
+  await page.keyboard.press("Enter");
+  await focusIs({ tag: "main", role: "main", name: "Trattoria Sole" });
 });
 
 it("returns to the sign-in button after signing out", async () => {

@@ -131,7 +131,14 @@ describe("workspace against the stand-in's demo account", () => {
       expect(await nav.getAttribute("aria-label")).toBe(t("yourProjects"));
       const navChildren = await childShapes(nav);
       expect(navChildren[0]).toMatchObject({ tag: "span", classes: ["micro-label", "nav-label"], text: t("projects") });
-      expect(navChildren.slice(1).map((c) => [c.tag, c.classes, c.attrs.type, c.attrs["data-active"]])).toEqual(
+      // The hidden note that describes the selected project.
+      expect(navChildren[1]).toMatchObject({
+        tag: "span",
+        attrs: { id: "current-project-note" },
+        text: t("currentProject"),
+      });
+      expect(await nav.locator("#current-project-note").isHidden()).toBe(true);
+      expect(navChildren.slice(2).map((c) => [c.tag, c.classes, c.attrs.type, c.attrs["data-active"]])).toEqual(
         names.map((_, i) => ["button", ["project-nav-item"], "button", i === 0 ? "true" : "false"]),
       );
       const firstItem = nav.locator(".project-nav-item").first();
@@ -490,12 +497,26 @@ describe("a fixture project list", () => {
       ["Monatsmenü", "Monatsmenü"],
       ["Kontaktdaten", "Bearbeiten"],
     ]);
-    // The German past-due badge is longer than the sidebar is wide.
+    // The German past-due badge, the longest, fills the rail to within a pixel or so: it and a badge
+    // plainly too long for the rail (its text twice, in a copy beside it) stay on one line, and the
+    // longer one ends in an ellipsis.
     const badge = app.page.locator(".project-nav-item:nth-of-type(2) small");
     expect(await badge.textContent()).toBe(translate("de", "pastDue"));
-    expect(
-      await badge.evaluate((e) => getComputedStyle(e).textOverflow === "ellipsis" && e.scrollWidth > e.clientWidth),
-    ).toBe(true);
+    const fits = await badge.evaluate((shown: HTMLElement) => {
+      const long = shown.cloneNode() as HTMLElement;
+      long.textContent = `${shown.textContent} ${shown.textContent}`;
+      shown.after(long);
+      const measure = (e: HTMLElement) => ({
+        ellipsis: getComputedStyle(e).textOverflow === "ellipsis",
+        oneLine: e.getBoundingClientRect().height < 2 * parseFloat(getComputedStyle(e).fontSize),
+        overflows: e.scrollWidth > e.clientWidth,
+      });
+      const result = { shown: measure(shown), long: measure(long) };
+      long.remove();
+      return result;
+    });
+    expect(fits.shown).toMatchObject({ ellipsis: true, oneLine: true });
+    expect(fits.long).toEqual({ ellipsis: true, oneLine: true, overflows: true });
 
     await app.page.locator(".project-nav-item", { hasText: LONG_NAME }).click();
     await expect.poll(() => items.count()).toBe(0);

@@ -7,6 +7,8 @@
 #include "core/glib_ptr.h"
 #include "gtk/app_menu.h"
 #include "gtk/page_background.h"
+#include "gtk/page_focus.h"
+#include "gtk/shortcuts_window.h"
 #include "gtk/window_icon.h"
 #include "gtk/window_state.h"
 
@@ -15,7 +17,6 @@ namespace rirozu::gtk {
 namespace {
 
 constexpr const char* kPrimaryMenuKey = "rirozu-primary-menu";
-constexpr const char* kHelpOverlay = "/com/rirozu/Control/shell/gtk/help-overlay.ui";
 
 // The header bar: the title, GTK's window buttons and the primary menu. It is the window's title bar (client-side
 // decoration), so under any window manager the page's area is the window's size less the bar's height alone.
@@ -32,19 +33,23 @@ void buildHeaderBar(GtkWindow* window, const WindowConfig& settings) {
   gtk_window_set_titlebar(window, bar);
 }
 
-// The shortcuts window, translated as it is built; GTK then shows it for win.show-help-overlay.
-void buildShortcutsWindow(GtkApplicationWindow* window) {
-  const GlibPtr<GtkBuilder> builder(gtk_builder_new_from_resource(kHelpOverlay));
-  gtk_application_window_set_help_overlay(window,
-                                          GTK_SHORTCUTS_WINDOW(gtk_builder_get_object(builder.get(), "help_overlay")));
-}
-
 // Until the first time: the window is built then, in the language of that moment (which saves building it at
 // every start).
 void showShortcutsWindow(GSimpleAction*, GVariant*, gpointer window) {
   auto* applicationWindow = GTK_APPLICATION_WINDOW(window);
   if (!gtk_application_window_get_help_overlay(applicationWindow)) buildShortcutsWindow(applicationWindow);
   gtk_window_present(GTK_WINDOW(gtk_application_window_get_help_overlay(applicationWindow)));
+}
+
+// F10 opens the primary menu, as in GTK's applications. GTK alone would only focus its button; a handler of the
+// signal runs before the window's own key handling, which would give F10 to the menu bar it looks for.
+gboolean openPrimaryMenuOnF10(GtkWidget* window, GdkEventKey* event, gpointer) {
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (event->keyval != GDK_KEY_F10 || modifiers != 0) return FALSE;
+  auto* menuButton = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kPrimaryMenuKey));
+  if (!menuButton) return FALSE;
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(menuButton), TRUE);
+  return TRUE;
 }
 
 void labelPrimaryMenu(GtkWindow* window, const HostConfig& config) {
@@ -74,6 +79,7 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                               contentManager.get(), "is-controlled-by-automation", controlledByAutomation, nullptr));
   paintPageBackground(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view));
+  announcePageFocus(WEBKIT_WEB_VIEW(view));
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);
   // The sizes are the page's. A window's default size leaves out its title bar (here the header bar), and the
@@ -86,6 +92,7 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
   const GActionEntry shortcuts[] = {{"show-help-overlay", showShortcutsWindow, nullptr, nullptr, nullptr, {}}};
   g_action_map_add_action_entries(G_ACTION_MAP(window), shortcuts, G_N_ELEMENTS(shortcuts), window);
   labelPrimaryMenu(GTK_WINDOW(window), config);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(openPrimaryMenuOnF10), nullptr);
   applyWindowIcon(GTK_WINDOW(window), config.windowIconRgba, kWindowIconSize);
   // The view holds its own reference to the content manager.
   return {GTK_WINDOW(window), WEBKIT_WEB_VIEW(view), contentManager.get()};

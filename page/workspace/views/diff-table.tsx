@@ -19,8 +19,10 @@ const whenIdle: (work: () => void) => void =
   typeof requestIdleCallback === "function" ? (work) => requestIdleCallback(work) : (work) => setTimeout(work, 0);
 
 /**
- * Each change is a stop of its own: screen readers that cannot step through the cells reach the
- * field's cell with Tab, named by the field and described by the current and the proposed value.
+ * Each change is a stop of its own: screen readers that cannot step through the cells (Orca speaks
+ * no focused cell in WebKit, but a focused row) reach the row with Tab, named by the field and
+ * described by the current and the proposed value, each after its column's word ("Current: …,
+ * Proposed: …"), held once per table as hidden terms.
  */
 interface RowTexts {
   field: string;
@@ -36,16 +38,23 @@ function rowTexts(entry: DiffEntry, empty: string, locale: Locale): RowTexts {
   };
 }
 
+const headerKeys = ["field", "current", "proposed"] as const;
+
 const cellIds = (index: number) => [`diff-${index}-before`, `diff-${index}-after`] as const;
+const TERM_IDS = ["diff-term-current", "diff-term-proposed"] as const;
+
+/** The value cells of a row, each after its column's term. */
+function describedBy(index: number): string {
+  const [beforeId, afterId] = cellIds(index);
+  return `${TERM_IDS[0]} ${beforeId} ${TERM_IDS[1]} ${afterId}`;
+}
 
 function DiffRow({ entry, index, empty, locale }: { entry: DiffEntry; index: number; empty: string; locale: Locale }) {
   const texts = rowTexts(entry, empty, locale);
   const [beforeId, afterId] = cellIds(index);
   return (
-    <div class="diff-row" role="row">
-      <strong role="cell" tabIndex={0} aria-label={texts.field} aria-describedby={`${beforeId} ${afterId}`}>
-        {texts.field}
-      </strong>
+    <div class="diff-row" role="row" tabIndex={0} aria-label={texts.field} aria-describedby={describedBy(index)}>
+      <strong role="cell">{texts.field}</strong>
       <span class="before" role="cell" id={beforeId}>
         {texts.before}
       </span>
@@ -70,9 +79,8 @@ function emptyRow(): HTMLElement {
     rowPrototype = document.createElement("div");
     rowPrototype.className = "diff-row";
     rowPrototype.setAttribute("role", "row");
-    const name = cell("strong", null);
-    name.tabIndex = 0;
-    rowPrototype.append(name, cell("span", "before"), cell("span", "after"));
+    rowPrototype.tabIndex = 0;
+    rowPrototype.append(cell("strong", null), cell("span", "before"), cell("span", "after"));
   }
   return rowPrototype.cloneNode(true) as HTMLElement;
 }
@@ -94,8 +102,8 @@ function fillGroups(groups: readonly HTMLElement[], entries: readonly DiffEntry[
       const texts = rowTexts(entry, empty, locale);
       const [beforeId, afterId] = cellIds(start + offset);
       name.textContent = texts.field;
-      name.setAttribute("aria-label", texts.field);
-      name.setAttribute("aria-describedby", `${beforeId} ${afterId}`);
+      row.setAttribute("aria-label", texts.field);
+      row.setAttribute("aria-describedby", describedBy(start + offset));
       before.textContent = texts.before;
       before.id = beforeId;
       after.textContent = texts.after;
@@ -147,10 +155,18 @@ export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableP
 
   return (
     <div ref={table} class="diff-table" role="table" aria-label={translate(locale, "proposedChanges")}>
+      <span id={TERM_IDS[0]} hidden>
+        {`${translate(locale, "current")}:`}
+      </span>
+      <span id={TERM_IDS[1]} hidden>
+        {`, ${translate(locale, "proposed")}:`}
+      </span>
       <div class="diff-row diff-header" role="row">
-        <span role="columnheader">{translate(locale, "field")}</span>
-        <span role="columnheader">{translate(locale, "current")}</span>
-        <span role="columnheader">{translate(locale, "proposed")}</span>
+        {headerKeys.map((key) => (
+          <span key={key} role="columnheader">
+            {translate(locale, key)}
+          </span>
+        ))}
       </div>
       {entries.length === 0 ? <div class="diff-empty">{translate(locale, "noDifferences")}</div> : null}
       {entries.slice(0, LEADING_ROWS).map((entry, index) => (

@@ -19,7 +19,7 @@ import {
   type AutomatedHost,
 } from "../../support/host-kit";
 import { pageReady } from "../bridge/bridge-call";
-import { chromeTexts, press, waitForTexts, windowTexts } from "./chrome";
+import { chromeNodes, chromeTexts, press, waitForTexts, windowTexts } from "./chrome";
 
 const artifacts = artifactsDir("host-window");
 // The About window shows the version that project() in CMakeLists.txt names.
@@ -71,6 +71,49 @@ test("F11 toggles full screen and Ctrl+? opens the keyboard shortcuts", async ()
 
   pressKeys(window, ["ctrl+question"]);
   await waitForTexts(pid, ["Tastenkürzel", "Fenster schließen"], "the shortcuts window");
+  tool("xdotool", ["key", "Escape"]);
+  await waitFor("the shortcuts window to close", async () => !(await chromeTexts(pid)).includes("Tastenkürzel"));
+});
+
+test("F10 opens the primary menu, as in GTK's applications", async () => {
+  pressKeys(window, ["F10"]);
+  await waitForTexts(pid, ["Tastenkombinationen", "Info zu Rirozu Control"], "the primary menu's items");
+  screenshot("primary-menu-f10");
+  tool("xdotool", ["key", "Escape"]);
+  await waitFor("the menu to close", async () => !(await chromeTexts(pid)).includes("Info zu Rirozu Control"));
+});
+
+test("the shortcuts window is titled, its search button named, and Tab reaches each shortcut by name and keys", async () => {
+  pressKeys(window, ["ctrl+question"]);
+  await waitForTexts(pid, ["Tastenkürzel"], "the shortcuts window");
+  const nodes = (await chromeNodes(pid))!.filter((n) => n.states.includes("showing"));
+  expect(nodes.filter((n) => n.role === "frame").map((n) => n.name)).toContain("Tastenkombinationen");
+  const buttons = nodes.filter((n) => n.role === "toggle button" || n.role === "push button");
+  for (const button of buttons) expect(button.name, `a button of the shortcuts window: ${button.role}`).not.toBe("");
+  expect(buttons.map((b) => b.name)).toContain("Suchen");
+  expect(nodes.filter((n) => n.role === "list").map((n) => n.name)).toEqual(["Allgemein", "Bearbeiten"]);
+  const items = nodes.filter((n) => n.role === "list item");
+  expect(items.map((n) => n.name)).toEqual(
+    expect.arrayContaining([
+      "Hauptmenü: F10",
+      "Vollbild: F11",
+      "Beenden: Strg+Q",
+      "Tastenkombinationen: Strg+?",
+      "Rückgängig: Strg+Z",
+    ]),
+  );
+  for (const item of items) expect(item.states, item.name).toContain("focusable");
+
+  const focused = new Set<string>();
+  for (let presses = 0; presses < 4; presses++) {
+    tool("xdotool", ["key", "Tab"]);
+    const now = await waitFor("a focused widget", async () =>
+      (await chromeNodes(pid))!.find((n) => n.states.includes("focused") && n.states.includes("showing")),
+    );
+    focused.add(`${now.role} ${now.name}`);
+  }
+  expect([...focused].filter((f) => f.startsWith("list item ")).length, [...focused].join(", ")).toBeGreaterThan(1);
+  screenshot("shortcuts-focused");
   tool("xdotool", ["key", "Escape"]);
   await waitFor("the shortcuts window to close", async () => !(await chromeTexts(pid)).includes("Tastenkürzel"));
 });

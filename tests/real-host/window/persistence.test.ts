@@ -49,8 +49,8 @@ test("the language chosen in one run is stored, and shown again in the next run"
   // The page may store its default language as it starts; nothing else is there in a new desktop.
   expect(["null", '"de"']).toContain(first.stored);
   const german = await settledPicture(first.window, artifacts, "persist-1-german");
-  // The web view has the focus from the start; the page's first controls are "DE" and "EN": press "EN".
-  pressKeys(first.window, ["Tab", "Tab", "space"], 150);
+  // The page starts on the sign-in button, which follows "DE" and "EN": one step back and press "EN".
+  pressKeys(first.window, ["shift+Tab", "space"], 150);
   parkPointer(first.window);
   const english = await settledPicture(first.window, artifacts, "persist-2-english");
   expect(pixelDifference(german, english), "switching the language changes the screen").toBeGreaterThan(2_000);
