@@ -1,11 +1,23 @@
 #include "request_body.hpp"
 
+#include <charconv>
 #include <cstdint>
+#include <string>
 
 namespace rirozu::local {
 namespace {
 
 constexpr std::size_t kMaxParts = 64;
+
+// The declared length, or 0 when it is absent, not a decimal number or beyond 64 bits. Parsed here
+// because cpp-httplib's typed header getter changed its form between Debian 12 and 13.
+std::uint64_t contentLength(const httplib::Request& req) {
+  const std::string value = req.get_header_value("Content-Length");
+  std::uint64_t length = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, length);
+  return error == std::errc{} && stop == end ? length : 0;
+}
 
 }  // namespace
 
@@ -17,7 +29,7 @@ const httplib::MultipartFormData* Body::part(const std::string& name) const {
 
 bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Response& res, Body& body) {
   bool ok = true;
-  const bool hasBody = req.get_header_value<uint64_t>("Content-Length") > 0 ||
+  const bool hasBody = contentLength(req) > 0 ||
                        req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
   if (!hasBody) {
     body.multipart = req.is_multipart_form_data();
