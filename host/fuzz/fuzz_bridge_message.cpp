@@ -165,12 +165,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cmd == "unlisten" && answer.ok()) {
       FUZZ_CHECK(page["value"].is_null());
       const json& id = (*args)["eventId"];
+      const json& event = (*args)["event"];
+      // Compared as strings: json against std::string is ambiguous under C++20 with nlohmann-json 3.11.
+      const auto sameEvent = [&](const std::string& name) {
+        return event.is_string() && name == event.get_ref<const std::string&>();
+      };
       if (id.is_number_unsigned() || id.is_number_integer()) {
         auto found = live.find(id.get<rirozu::ListenerId>());
-        if (found != live.end() && found->second == (*args)["event"]) live.erase(found);
+        if (found != live.end() && sameEvent(found->second)) live.erase(found);
       } else if (id.is_number_float()) {
         auto found = live.find(static_cast<rirozu::ListenerId>(id.get<double>()));
-        if (found != live.end() && found->second == (*args)["event"]) live.erase(found);
+        if (found != live.end() && sameEvent(found->second)) live.erase(found);
       }
     }
 
