@@ -4,7 +4,7 @@ LOCAL_ORIGIN := http://127.0.0.1:$(SERVICE_PORT)
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: deps build test lint format run release package repo package-test demo-headless bench fuzz soak clean
+.PHONY: deps build test test-trixie lint format run release package repo package-test demo-headless bench fuzz soak clean
 
 deps:
 	@scripts/install-deps
@@ -17,6 +17,14 @@ build: deps
 # Runs every suite, the style check (CTest `lint`) among them.
 test: build
 	cd build && ctest --output-on-failure -j 2 --timeout 900
+
+# The same on Debian 13 (trixie), in a debootstrap root kept in /var/cache/rirozu-control (needs root):
+# a clean clone of the current commit, `make test` in it, then each suite with its time.
+# TRIXIE_STEPS="test run package" also opens `make run`'s window under Xvfb (a screenshot in
+# test-artifacts/trixie/) and builds `make package`, installed with apt into a bare trixie root.
+TRIXIE_STEPS ?= test
+test-trixie:
+	@SERVICE_PORT=$(SERVICE_PORT) scripts/test-trixie $(TRIXIE_STEPS)
 
 # C++ layout (clang-format), layout of the rest (Prettier), ESLint findings.
 lint: deps
