@@ -1,18 +1,13 @@
 // The controller's own part: the language, the project list and selection, the per-project reset,
 // the web dashboard and what subscribers are told.
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "../service/api-error";
 import { translate } from "./catalogue";
 import { POLL_INTERVAL_MS } from "./controller";
 import { draft, photo, project, settle, setup, withDraft } from "../../tests/doubles/controller-fakes";
+import { useFakeClock } from "../../tests/doubles/fake-clock";
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
-});
-afterEach(() => {
-  vi.useRealTimers();
-  delete globalThis.hostBridge;
-});
+useFakeClock();
 
 describe("language", () => {
   it.each([
