@@ -6,6 +6,7 @@
 
 #include "core/glib_ptr.h"
 #include "core/portal_appearance.h"
+#include "gtk/object_ties.h"
 
 namespace rirozu::gtk {
 
@@ -30,16 +31,15 @@ const GVariantType* readAllAnswer() { return G_VARIANT_TYPE("(a{sa{sv}})"); }
 
 struct Follower final : AppearanceFollower {
   explicit Follower(GDBusConnection* bus) : bus(bus) {}
+  // The subscription and the watch end with their members; a read under way and a pending apply end here.
   ~Follower() override {
-    if (subscription) g_dbus_connection_signal_unsubscribe(bus, subscription);
-    if (watch) g_bus_unwatch_name(watch);
     if (reading) g_cancellable_cancel(reading.get());
     if (pendingApply) g_source_remove(pendingApply);
   }
 
   GDBusConnection* bus;
-  guint subscription = 0;
-  guint watch = 0;
+  BusSubscription subscription;
+  NameWatch watch;
   DesktopAppearance desktop;
   // The unique name that owns the portal's name now; only its signals count.
   std::string portalOwner;
@@ -153,9 +153,9 @@ std::unique_ptr<AppearanceFollower> followDesktopAppearance(GDBusConnection* bus
   if (!bus) return nullptr;
   auto follower = std::make_unique<Follower>(bus);
   // Subscribed before asking, so no change falls between the answer and the subscription.
-  follower->subscription =
-      g_dbus_connection_signal_subscribe(bus, kPortal, kSettings, "SettingChanged", kPortalPath, nullptr,
-                                         G_DBUS_SIGNAL_FLAGS_NONE, onSettingChanged, follower.get(), nullptr);
+  follower->subscription = BusSubscription(
+      bus, g_dbus_connection_signal_subscribe(bus, kPortal, kSettings, "SettingChanged", kPortalPath, nullptr,
+                                              G_DBUS_SIGNAL_FLAGS_NONE, onSettingChanged, follower.get(), nullptr));
   // The first answer is waited for, so the first frame is in the desktop's scheme; this starts a portal that the
   // bus can start, and fails at once without one.
   const GlibPtr<GVariant, &g_variant_unref> answer(
@@ -166,8 +166,8 @@ std::unique_ptr<AppearanceFollower> followDesktopAppearance(GDBusConnection* bus
     follower->lastApplied = g_get_monotonic_time();
     apply(*follower);
   }
-  follower->watch = g_bus_watch_name_on_connection(bus, kPortal, G_BUS_NAME_WATCHER_FLAGS_NONE, onPortalAppeared,
-                                                   onPortalVanished, follower.get(), nullptr);
+  follower->watch = NameWatch(g_bus_watch_name_on_connection(bus, kPortal, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                            onPortalAppeared, onPortalVanished, follower.get(), nullptr));
   return follower;
 }
 

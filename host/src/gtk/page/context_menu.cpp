@@ -48,6 +48,7 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKi
 }  // namespace
 
 void limitContextMenuToEditing(WebKitWebView* view) {
+  // Stateless: the menu is judged from the signal's own arguments.
   g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
 }
 

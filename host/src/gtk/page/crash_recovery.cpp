@@ -33,6 +33,9 @@ struct Recovery {
   // The message shown in the view's place, and the view's own parent meanwhile.
   GtkWidget* message = nullptr;
   GtkWidget* parent = nullptr;
+  SignalConnection processEnded{};
+  // The message's button: gone with the message, or disconnected when this goes first.
+  SignalConnection reloadClicked{};
 };
 
 void loadAgain(Recovery& recovery) {
@@ -88,7 +91,7 @@ void showStoppedMessage(Recovery& recovery) {
   GtkWidget* button = gtk_button_new_with_label(_("Reload"));
   gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
   gtk_style_context_add_class(gtk_widget_get_style_context(button), GTK_STYLE_CLASS_SUGGESTED_ACTION);
-  g_signal_connect(button, "clicked", G_CALLBACK(onReloadClicked), &recovery);
+  recovery.reloadClicked = SignalConnection(button, "clicked", G_CALLBACK(onReloadClicked), &recovery);
   gtk_container_add(GTK_CONTAINER(box), label);
   gtk_container_add(GTK_CONTAINER(box), button);
   gtk_widget_show_all(box);
@@ -120,7 +123,7 @@ void recoverFromWebProcessEnd(WebKitWebView* view, std::string entryUrl, std::st
       tieToObject(view, kRecoveryKey,
                   std::unique_ptr<Recovery>(
                       new Recovery{view, std::move(entryUrl), std::move(productName), std::move(forgetDeliveries)}));
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &recovery);
+  recovery.processEnded = SignalConnection(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &recovery);
 }
 
 }  // namespace rirozu::gtk

@@ -16,6 +16,7 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
 }  // namespace
 
 void refuseDownloads(WebKitWebContext* context) {
+  // Stateless: each download is cancelled from its own arguments.
   g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
 }
 

@@ -13,6 +13,7 @@ struct Guard {
   std::vector<std::string> pageOrigins;
   std::vector<std::string> openerScope;
   const UrlOpener& openUrl;
+  SignalConnection decidePolicy;
 };
 
 // WebKit2GTK's navigation actions do not say which frame they are for; the page's policy allows no frames
@@ -48,8 +49,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 void guardNavigation(WebKitWebView* view, std::vector<std::string> pageOrigins,
                      const std::vector<std::string>& openerScope, const UrlOpener& openUrl) {
   Guard& guard = tieToObject(view, "rirozu-navigation-guard",
-                             std::unique_ptr<Guard>(new Guard{std::move(pageOrigins), openerScope, openUrl}));
-  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), &guard);
+                             std::unique_ptr<Guard>(new Guard{std::move(pageOrigins), openerScope, openUrl, {}}));
+  guard.decidePolicy = SignalConnection(view, "decide-policy", G_CALLBACK(onDecidePolicy), &guard);
 }
 
 }  // namespace rirozu::gtk

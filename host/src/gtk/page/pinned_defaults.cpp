@@ -65,6 +65,7 @@ void pinWebViewDefaults(WebKitWebView* view) {
                "enable-mediasource", FALSE, nullptr);
   // Its subclass, on by itself, keeps MediaSource in the page.
   turnOffFeature(settings, "ManagedMediaSource");
+  // Stateless refusals: nothing to tie.
   g_signal_connect(view, "print", G_CALLBACK(refusePrinting), nullptr);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(refusePermission), nullptr);

@@ -49,13 +49,16 @@ void closeWindowOfView(WebKitWebView* view, gpointer) {
 struct AutomationTarget {
   const HostConfig& config;
   MainViewShower showMainView;
+  SignalConnection automationStarted;
+  // The latest driver session's; an earlier session's goes when the next one starts.
+  SignalConnection createWebView;
 };
 
 WebKitWebView* createWebView(WebKitAutomationSession*, gpointer target) {
   WebKitWebView* view = static_cast<AutomationTarget*>(target)->showMainView();
   if (view && !g_signal_handler_find(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                      reinterpret_cast<gpointer>(closeWindowOfView), nullptr))
-    g_signal_connect(view, "close", G_CALLBACK(closeWindowOfView), nullptr);
+    g_signal_connect(view, "close", G_CALLBACK(closeWindowOfView), nullptr);  // stateless: closes the view's window
   return view;
 }
 
@@ -67,7 +70,8 @@ void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpoi
   std::sscanf(config.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
   webkit_application_info_set_version(info.get(), major, minor, micro);
   webkit_automation_session_set_application_info(session, info.get());
-  g_signal_connect(session, "create-web-view", G_CALLBACK(createWebView), target);
+  auto* kept = static_cast<AutomationTarget*>(target);
+  kept->createWebView = SignalConnection(session, "create-web-view", G_CALLBACK(createWebView), kept);
 }
 
 }  // namespace
@@ -76,8 +80,8 @@ void enableAutomation(WebKitWebContext* context, const HostConfig& config, MainV
   webkit_web_context_set_automation_allowed(context, TRUE);
   AutomationTarget& target =
       tieToObject(context, "rirozu-automation-target",
-                  std::unique_ptr<AutomationTarget>(new AutomationTarget{config, std::move(showMainView)}));
-  g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), &target);
+                  std::unique_ptr<AutomationTarget>(new AutomationTarget{config, std::move(showMainView), {}, {}}));
+  target.automationStarted = SignalConnection(context, "automation-started", G_CALLBACK(automationStarted), &target);
 }
 
 void markPhaseOnce(const char* name) {
@@ -122,6 +126,7 @@ void printPageTiming(WebKitWebView* view) {
 
 void markFirstLoad(WebKitWebView* view) {
   if (!std::getenv("RIROZU_TEST_LOAD_MARK")) return;
+  // Stateless: the address of `loadMarkTag` only finds these two handlers again, which disconnect themselves.
   g_signal_connect(gtk_widget_get_toplevel(GTK_WIDGET(view)), "map-event",
                    G_CALLBACK(+[](GtkWidget* window, GdkEvent*, gpointer) -> gboolean {
                      markPhase("window-shown");

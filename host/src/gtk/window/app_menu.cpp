@@ -31,6 +31,7 @@ void showAbout(GSimpleAction*, GVariant*, gpointer data) {
   g_object_set(about, "program-name", config.productName.c_str(), "version", config.version.c_str(), "logo", logo.get(),
                "title", aboutTitle(config).c_str(), "transient-for", parent, "modal", TRUE, "destroy-with-parent", TRUE,
                nullptr);
+  // Stateless: the dialog destroys itself, and the handler goes with it.
   g_signal_connect(about, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_window_present(GTK_WINDOW(about));
 }

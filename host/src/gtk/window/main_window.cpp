@@ -2,9 +2,11 @@
 
 #include <glib/gi18n-lib.h>
 
+#include <memory>
 #include <string>
 
 #include "core/glib_ptr.h"
+#include "gtk/object_ties.h"
 #include "gtk/window/app_menu.h"
 #include "gtk/page/page_background.h"
 #include "gtk/window/page_focus.h"
@@ -18,6 +20,11 @@ namespace {
 
 constexpr const char* kPrimaryMenuKey = "rirozu-primary-menu";
 
+// The header bar's menu button, a child of the window, so it lives as long as this record.
+struct PrimaryMenu {
+  GtkMenuButton* button;
+};
+
 // The header bar: the title, GTK's window buttons and the primary menu. It is the window's title bar (client-side
 // decoration), so under any window manager the page's area is the window's size less the bar's height alone.
 void buildHeaderBar(GtkWindow* window, const WindowConfig& settings) {
@@ -28,7 +35,7 @@ void buildHeaderBar(GtkWindow* window, const WindowConfig& settings) {
   gtk_button_set_image(GTK_BUTTON(menuButton),
                        gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
   gtk_header_bar_pack_end(GTK_HEADER_BAR(bar), menuButton);
-  g_object_set_data(G_OBJECT(window), kPrimaryMenuKey, menuButton);
+  tieToObject(window, kPrimaryMenuKey, std::make_unique<PrimaryMenu>(PrimaryMenu{GTK_MENU_BUTTON(menuButton)}));
   gtk_widget_show_all(bar);
   gtk_window_set_titlebar(window, bar);
 }
@@ -46,15 +53,16 @@ void showShortcutsWindow(GSimpleAction*, GVariant*, gpointer window) {
 gboolean openPrimaryMenuOnF10(GtkWidget* window, GdkEventKey* event, gpointer) {
   const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   if (event->keyval != GDK_KEY_F10 || modifiers != 0) return FALSE;
-  auto* menuButton = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kPrimaryMenuKey));
-  if (!menuButton) return FALSE;
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(menuButton), TRUE);
+  const auto* menu = tiedState<PrimaryMenu>(window, kPrimaryMenuKey);
+  if (!menu) return FALSE;
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(menu->button), TRUE);
   return TRUE;
 }
 
 void labelPrimaryMenu(GtkWindow* window, const HostConfig& config) {
-  auto* menuButton = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kPrimaryMenuKey));
-  if (!menuButton) return;
+  const auto* menu = tiedState<PrimaryMenu>(window, kPrimaryMenuKey);
+  if (!menu) return;
+  GtkWidget* menuButton = GTK_WIDGET(menu->button);
   gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), G_MENU_MODEL(primaryMenu(config).get()));
   gtk_widget_set_tooltip_text(menuButton, _("Main Menu"));
   atk_object_set_name(gtk_widget_get_accessible(menuButton), _("Main Menu"));
@@ -92,6 +100,7 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
   const GActionEntry shortcuts[] = {{"show-help-overlay", showShortcutsWindow, nullptr, nullptr, nullptr, {}}};
   g_action_map_add_action_entries(G_ACTION_MAP(window), shortcuts, G_N_ELEMENTS(shortcuts), window);
   labelPrimaryMenu(GTK_WINDOW(window), config);
+  // Stateless: the handler finds the button through the window it is given.
   g_signal_connect(window, "key-press-event", G_CALLBACK(openPrimaryMenuOnF10), nullptr);
   applyWindowIcon(GTK_WINDOW(window), config.windowIconRgba, kWindowIconSize);
   // The view holds its own reference to the content manager.

@@ -1,6 +1,7 @@
 #include "gtk/window/window_state.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "core/glib_ptr.h"
@@ -95,6 +96,7 @@ struct KeptState {
   WindowState state;
   std::string written;
   guint pendingWrite = 0;
+  std::array<SignalConnection, 3> connections;
 };
 
 void writeState(KeptState& kept) {
@@ -197,9 +199,9 @@ void keepWindowState(GtkWindow* window, int minWidth, int minHeight, std::string
     if (saved->fullscreen) gtk_window_fullscreen(window);
   }
   KeptState* kept = &tieToObject(window, kStateKey, std::move(owned));
-  g_signal_connect(window, "size-allocate", G_CALLBACK(onSizeAllocate), kept);
-  g_signal_connect(window, "window-state-event", G_CALLBACK(onWindowState), kept);
-  g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), kept);
+  kept->connections[0] = SignalConnection(window, "size-allocate", G_CALLBACK(onSizeAllocate), kept);
+  kept->connections[1] = SignalConnection(window, "window-state-event", G_CALLBACK(onWindowState), kept);
+  kept->connections[2] = SignalConnection(window, "destroy", G_CALLBACK(onDestroy), kept);
 }
 
 void windowLanguageChanged(GtkWindow* window, std::string_view language) {
