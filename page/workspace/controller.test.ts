@@ -229,3 +229,39 @@ describe("subscribers", () => {
     expect(seen).toEqual([null]);
   });
 });
+
+describe("desktop notifications", () => {
+  it("tell the desktop once when the shown draft turns ready, follow a click, and stop at dispose", async () => {
+    const stopClicks = vi.fn(async () => {});
+    const onNotificationActivated = vi.fn(async (_handler: (project: string) => void) => stopClicks);
+    const t = await withDraft("processing", setup({ deps: { onNotificationActivated } }));
+    expect(onNotificationActivated).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    t.client.take("getDraft").resolve(draft(10, "pending_approval"));
+    await settle();
+    expect(t.hooks.notify.mock.calls).toEqual([
+      [
+        {
+          title: translate("de", "notifyDraftReady"),
+          body: `Project 1: ${translate("de", "notifyDraftReadyBody")}`,
+          project: "1",
+        },
+      ],
+    ]);
+    onNotificationActivated.mock.calls[0]![0]("2");
+    expect(t.state.selectedProjectId).toBe(2);
+    expect(stopClicks).not.toHaveBeenCalled();
+    t.controller.dispose();
+    expect(stopClicks).toHaveBeenCalledTimes(1);
+  });
+
+  it("outside the host neither ask nor listen", async () => {
+    const t = await withDraft("processing", setup({ insideHost: false }));
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    t.client.take("getDraft").resolve(draft(10, "pending_approval"));
+    await settle();
+    expect(t.state.draft?.status).toBe("ready");
+    expect(t.hooks.notify).not.toHaveBeenCalled();
+    expect(t.hooks.onNotificationActivated).not.toHaveBeenCalled();
+  });
+});
