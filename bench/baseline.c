@@ -10,7 +10,7 @@
 #include <string.h>
 #include <webkit2/webkit2.h>
 
-#include "gtk/page_timing_script.h"
+#include "gtk/testing/page_timing_script.h"
 
 static const char* dist;
 static gboolean documentViewer, noAcceleration, firstRequestSeen;

@@ -1,36 +1,9 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startLocalService, type LocalService } from "../../tests/support/local-service";
+import { describe, expect, it } from "vitest";
 import { ApiError } from "./api-error";
-import { ServiceClient } from "./client";
+import { apiRejection, client, rejection, service, useSignedInClient } from "./client.fixture";
 
 // The client's reading of answers, against the real stand-in over HTTP; faults stand in for answers the demo data never gives.
-let service: LocalService;
-let client: ServiceClient;
-
-beforeAll(async () => {
-  service = await startLocalService({ port: 0, control: true, draftStepMs: 30 });
-});
-afterAll(async () => {
-  await service?.stop();
-});
-beforeEach(async () => {
-  await service.reset();
-  client = new ServiceClient(service.origin);
-  client.setAccessToken((await service.signIn()).accessToken);
-});
-
-async function rejection(call: Promise<unknown>): Promise<unknown> {
-  return call.then(
-    (value) => expect.unreachable(`resolved with ${JSON.stringify(value)}`),
-    (error: unknown) => error,
-  );
-}
-
-async function apiRejection(call: Promise<unknown>): Promise<ApiError> {
-  const error = await rejection(call);
-  expect(error).toBeInstanceOf(ApiError);
-  return error as ApiError;
-}
+useSignedInClient();
 
 describe("answers", () => {
   it("reads the demo projects through the normaliser, identifiers as received", async () => {

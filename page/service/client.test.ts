@@ -1,42 +1,16 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startLocalService, type LocalService, type RecordedRequest } from "../../tests/support/local-service";
-import { ApiError } from "./api-error";
+import { describe, expect, it } from "vitest";
+import { startLocalService, type RecordedRequest } from "../../tests/support/local-service";
 import { REQUEST_TIMEOUT_MS, ServiceClient, uploadTimeoutMs } from "./client";
+import { apiRejection, client, service, useSignedInClient } from "./client.fixture";
 import { SERVICE_ORIGIN } from "./config";
 
 // The client against the real stand-in over HTTP; faults stand in for answers the demo data never gives.
-let service: LocalService;
-let client: ServiceClient;
-
-beforeAll(async () => {
-  service = await startLocalService({ port: 0, control: true, draftStepMs: 30 });
-});
-afterAll(async () => {
-  await service?.stop();
-});
-beforeEach(async () => {
-  await service.reset();
-  client = new ServiceClient(service.origin);
-  client.setAccessToken((await service.signIn()).accessToken);
-});
+useSignedInClient();
 
 async function onlyRequest(): Promise<RecordedRequest> {
   const requests = await service.requests();
   expect(requests).toHaveLength(1);
   return requests[0];
-}
-
-async function rejection(call: Promise<unknown>): Promise<unknown> {
-  return call.then(
-    (value) => expect.unreachable(`resolved with ${JSON.stringify(value)}`),
-    (error: unknown) => error,
-  );
-}
-
-async function apiRejection(call: Promise<unknown>): Promise<ApiError> {
-  const error = await rejection(call);
-  expect(error).toBeInstanceOf(ApiError);
-  return error as ApiError;
 }
 
 describe("construction", () => {

@@ -1,62 +1,13 @@
 // Starting a sign-in and listening for its callbacks through the host.
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "./api-error";
 import { SERVICE_ORIGIN } from "./config";
-import { FakeHostBridge } from "../../tests/doubles/fake-host-bridge";
+import { DesktopAuthError } from "./sign-in";
+import { begin, callback, client, host, ok, outcome, signIn, useSignInFixture } from "./sign-in.fixture";
 
-// The exchange is the only service call of sign-in; a stand-in client records it.
-const client = vi.hoisted(() => ({
-  exchangeAuthCode: vi.fn<(code: string, state: string, verifier: string) => Promise<unknown>>(),
-  setAccessToken: vi.fn<(token: string | null) => void>(),
-}));
+const { listenForSignIn, startSignIn } = signIn;
 
-const { BrowserSignIn, DesktopAuthError } = await import("./sign-in");
-const { clearSession, handleCallbackUrl, listenForSignIn, startSignIn } = new BrowserSignIn(client);
-
-let host: FakeHostBridge;
-
-beforeEach(() => {
-  clearSession();
-  client.exchangeAuthCode.mockReset();
-  client.setAccessToken.mockReset();
-  client.exchangeAuthCode.mockImplementation(async (code) => ({
-    accessToken: `token-for-${code}`,
-    user: { name: "Ada" },
-  }));
-  host = new FakeHostBridge();
-  globalThis.hostBridge = host;
-});
-
-afterEach(() => {
-  delete globalThis.hostBridge;
-  vi.unstubAllGlobals();
-});
-
-/** Starts a sign-in through the fake host and returns what the browser was sent. */
-async function begin(locale: "de" | "en" = "de") {
-  await startSignIn(locale);
-  const url = new URL(host.openedUrls().at(-1)!);
-  return { url, state: url.searchParams.get("state")!, challenge: url.searchParams.get("codeChallenge")! };
-}
-
-/** The result the stand-in exchange gives for `code`. */
-const ok = (code: string) => ({ accessToken: `token-for-${code}`, user: { name: "Ada" } });
-
-function callback(query: string): string {
-  return `rirozu://auth/callback?${query}`;
-}
-
-/** What a callback ended in: the result, "none", or the rejection's code / name. */
-async function outcome(url: string): Promise<unknown> {
-  try {
-    const result = await handleCallbackUrl(url);
-    return result === null ? "none" : result;
-  } catch (error) {
-    if (error instanceof DesktopAuthError) return error.code;
-    if (error instanceof ApiError) return `ApiError ${error.status}`;
-    return (error as Error).name;
-  }
-}
+useSignInFixture();
 
 describe("startSignIn", () => {
   it("rejects with the host's error when the browser cannot be opened, and the new pair stays pending", async () => {

@@ -1,40 +1,14 @@
 import fc from "fast-check";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeHostBridge } from "../../tests/doubles/fake-host-bridge";
+import { describe, expect, it } from "vitest";
+import { base64UrlEncode, DesktopAuthError } from "./sign-in";
+import { begin, client, signIn, useSignInFixture } from "./sign-in.fixture";
 
 // A fixed seed keeps the suite repeatable; set RIROZU_PROPERTY_SEED to explore other inputs.
 fc.configureGlobal({ seed: Number(process.env.RIROZU_PROPERTY_SEED ?? 20261215) });
 
-// The exchange is the only service call of sign-in; a stand-in client records it.
-const client = vi.hoisted(() => ({
-  exchangeAuthCode: vi.fn<(code: string, state: string, verifier: string) => Promise<unknown>>(),
-  setAccessToken: vi.fn<(token: string | null) => void>(),
-}));
-
-const { base64UrlEncode, BrowserSignIn, DesktopAuthError } = await import("./sign-in");
-const { clearSession, handleCallbackUrl, startSignIn } = new BrowserSignIn(client);
-
-let host: FakeHostBridge;
-
-beforeEach(() => {
-  clearSession();
-  client.exchangeAuthCode.mockReset();
-  client.setAccessToken.mockReset();
-  client.exchangeAuthCode.mockImplementation(async (code) => ({ accessToken: `token-for-${code}` }));
-  host = new FakeHostBridge();
-  globalThis.hostBridge = host;
-});
-
-afterEach(() => {
-  delete globalThis.hostBridge;
-});
-
-/** Starts a sign-in and returns the state and challenge that went to the browser. */
-async function begin() {
-  await startSignIn("de");
-  const url = new URL(host.openedUrls().at(-1)!);
-  return { state: url.searchParams.get("state")!, challenge: url.searchParams.get("codeChallenge")! };
-}
+// The exchange answers with a token alone.
+useSignInFixture((code) => ({ accessToken: `token-for-${code}` }));
+const { clearSession, handleCallbackUrl } = signIn;
 
 async function challengeOf(verifier: string): Promise<string> {
   return base64UrlEncode(new Uint8Array(await crypto.subtle.digest("SHA-256", new TextEncoder().encode(verifier))));

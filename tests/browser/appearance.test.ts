@@ -3,8 +3,9 @@
 // axe and computed colours, with screenshots of each for a human look.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type AppPage, type Harness } from "./harness";
+import type { AppPage } from "./harness";
 import { unexplained, type Violation } from "./harness/accessibility";
+import { useSignedInApp } from "./harness/signed-in";
 import { ScriptedService, serverDraft, serverProject } from "./panels-fixtures";
 
 type Scheme = { name: string; colorScheme: "light" | "dark"; contrast: "no-preference" | "more" };
@@ -19,24 +20,21 @@ const sizes = [
   { width: 720, height: 620 },
 ];
 
-let harness: Harness;
 let signIn: AppPage;
 let workspace: AppPage;
 let service: ScriptedService;
 
-beforeAll(async () => {
-  harness = await startHarness();
+// The workspace page is checked for problems by the shared set-up; the sign-in page here.
+useSignedInApp({ storedLocale: "en", formOnly: true }, async (harness, signedIn) => {
+  workspace = signedIn;
   signIn = await harness.openApp({ storedLocale: "en" });
   await signIn.page.locator(".sign-in-screen").waitFor();
-  workspace = await harness.openApp({ storedLocale: "en" });
-  await workspace.signIn({ formOnly: true });
   service = await ScriptedService.install(workspace);
   await showReadyDraft(workspace.page);
 });
 
-afterAll(async () => {
-  for (const app of [signIn, workspace]) if (app) expect(app.problems).toEqual([]);
-  await harness?.close();
+afterAll(() => {
+  if (signIn) expect(signIn.problems).toEqual([]);
 });
 
 /** A ready draft beside a connected e-mail panel, with a key just saved (its success line shows). */

@@ -3,8 +3,9 @@
 // and screenshots for a human look.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { ARTIFACTS, startHarness, type AppPage, type Harness } from "./harness";
+import { ARTIFACTS, type AppPage, type Harness } from "./harness";
 import { unexplained, type Violation } from "./harness/accessibility";
+import { useSignedInApp } from "./harness/signed-in";
 import { ScriptedService, serverDraft, serverProject } from "./panels-fixtures";
 
 let harness: Harness;
@@ -14,18 +15,11 @@ let service: ScriptedService;
 
 const LONG_WORD = "Tagesgericht" + "X".repeat(140);
 
-beforeAll(async () => {
-  harness = await startHarness();
-  // One signed-in page for the whole file: signing in is the slow part.
-  app = await harness.openApp({ storedLocale: "en" });
-  await app.signIn();
+useSignedInApp({ storedLocale: "en" }, async (started, signedIn) => {
+  harness = started;
+  app = signedIn;
   page = app.page;
   service = await ScriptedService.install(app);
-});
-
-afterAll(async () => {
-  if (app) expect(app.problems).toEqual([]);
-  await harness?.close();
 });
 
 /** A ready draft with a long unbroken value, beside a connected e-mail panel, at the top of the page. */

@@ -1,22 +1,17 @@
 // A long preview in Chromium: every row stays in the document and reaches the accessibility
 // tree with its three cells, also the rows far below the fold.
-import { afterAll, beforeAll, expect, it } from "vitest";
+import { expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type AppPage, type Harness } from "./harness";
+import { useSignedInApp } from "./harness/signed-in";
 import { ScriptedService, serverDraft, serverProject } from "./panels-fixtures";
 
 const ROWS = 1000;
 /** A few rows far down have no current value. */
 const before = (i: number, empty: string) => (i % 250 === 100 ? empty : `old text ${i}`);
 
-let harness: Harness;
-let app: AppPage;
 let page: Page;
 
-beforeAll(async () => {
-  harness = await startHarness();
-  app = await harness.openApp({ storedLocale: "en" });
-  await app.signIn();
+useSignedInApp({ storedLocale: "en" }, async (_harness, app) => {
   page = app.page;
   const service = await ScriptedService.install(app);
   const project = serverProject();
@@ -32,11 +27,6 @@ beforeAll(async () => {
   await page.waitForFunction((n) => document.querySelectorAll(".diff-row:not(.diff-header)").length === n, ROWS, {
     timeout: 30_000,
   });
-});
-
-afterAll(async () => {
-  if (app) expect(app.problems).toEqual([]);
-  await harness?.close();
 });
 
 it("keeps every row in the document, in order, with its three cells", async () => {

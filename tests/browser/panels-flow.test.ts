@@ -1,25 +1,20 @@
 // The product's main path as a user walks it, against the local stand-in of the service:
 // describe a weekly menu change with a photo, watch the preview being built, review, consent,
 // publish; then connect MailerLite; and see refusals of the service as the interface's texts.
-import { afterAll, beforeAll, expect, it } from "vitest";
+import { expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type AppPage, type Harness } from "./harness";
+import type { AppPage, Harness } from "./harness";
+import { useSignedInApp } from "./harness/signed-in";
 import { photo } from "./panels-fixtures";
 
 let harness: Harness;
 let app: AppPage;
 let page: Page;
 
-beforeAll(async () => {
-  harness = await startHarness();
-  await harness.service.reset();
-  app = await harness.openApp({ storedLocale: "en" });
-  await app.signIn();
+useSignedInApp({ storedLocale: "en", resetService: true, expectNoProblems: false }, (started, signedIn) => {
+  harness = started;
+  app = signedIn;
   page = app.page;
-});
-
-afterAll(async () => {
-  await harness?.close();
 });
 
 const quotaLine = () => page.locator(".prompt-panel p.field-help", { hasText: "publishes left today" });

@@ -1,8 +1,9 @@
 // The panels' guard rails in the built page: which controls are disabled in which state, the
 // draft panel's form for each status, and the e-mail panel's four states.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { startHarness, type AppPage, type Harness } from "./harness";
+import type { AppPage } from "./harness";
+import { useSignedInApp } from "./harness/signed-in";
 import {
   ACTIVE,
   PAST_DUE,
@@ -14,22 +15,14 @@ import {
   type ServerProject,
 } from "./panels-fixtures";
 
-let harness: Harness;
 let app: AppPage;
 let page: Page;
 let service: ScriptedService;
 
-beforeAll(async () => {
-  harness = await startHarness();
-  app = await harness.openApp({ storedLocale: "en" });
-  await app.signIn();
+useSignedInApp({ storedLocale: "en" }, async (_harness, signedIn) => {
+  app = signedIn;
   page = app.page;
   service = await ScriptedService.install(app);
-});
-
-afterAll(async () => {
-  if (app) expect(app.problems).toEqual([]);
-  await harness?.close();
 });
 
 const prompt = () => page.locator(".prompt-panel");

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/glib_ptr.h"
+
 namespace rirozu {
 
 namespace {
@@ -11,19 +13,18 @@ constexpr std::string_view kColorScheme = "color-scheme";
 constexpr std::string_view kAccessibility = "org.gnome.desktop.a11y.interface";
 constexpr std::string_view kHighContrast = "high-contrast";
 
+using OwnedVariant = GlibPtr<GVariant, &g_variant_unref>;
+
 // Older portals' Read wraps a value in a second variant; a backend may do the same in ReadAll.
-GVariant* unwrapped(GVariant* value) {
-  g_variant_ref(value);
-  while (g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-    GVariant* inner = g_variant_get_variant(value);
-    g_variant_unref(value);
-    value = inner;
-  }
-  return value;
+OwnedVariant unwrapped(GVariant* value) {
+  OwnedVariant held(g_variant_ref(value));
+  while (g_variant_is_of_type(held.get(), G_VARIANT_TYPE_VARIANT)) held.reset(g_variant_get_variant(held.get()));
+  return held;
 }
 
 bool take(DesktopAppearance& appearance, std::string_view space, std::string_view key, GVariant* raw) {
-  GVariant* value = unwrapped(raw);
+  const OwnedVariant held = unwrapped(raw);
+  GVariant* value = held.get();
   bool known = true;
   if (space == kAppearance && key == kColorScheme) {
     const guint32 scheme = g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) ? g_variant_get_uint32(value) : 0;
@@ -35,7 +36,6 @@ bool take(DesktopAppearance& appearance, std::string_view space, std::string_vie
   } else {
     known = false;
   }
-  g_variant_unref(value);
   return known;
 }
 
@@ -46,16 +46,16 @@ const char* const kAppearanceNamespaces[] = {kAppearance.data(), kAccessibility.
 DesktopAppearance appearanceFromSettings(GVariant* answer) {
   DesktopAppearance appearance;
   if (!answer || !g_variant_is_of_type(answer, G_VARIANT_TYPE("(a{sa{sv}})"))) return appearance;
-  GVariantIter* spaces = nullptr;
-  g_variant_get(answer, "(a{sa{sv}})", &spaces);
+  GVariantIter* rawSpaces = nullptr;
+  g_variant_get(answer, "(a{sa{sv}})", &rawSpaces);
+  const GlibPtr<GVariantIter, &g_variant_iter_free> spaces(rawSpaces);
   const char* space = nullptr;
   GVariantIter* entries = nullptr;
-  while (g_variant_iter_loop(spaces, "{sa{sv}}", &space, &entries)) {
+  while (g_variant_iter_loop(spaces.get(), "{sa{sv}}", &space, &entries)) {
     const char* key = nullptr;
     GVariant* value = nullptr;
     while (g_variant_iter_loop(entries, "{sv}", &key, &value)) take(appearance, space, key, value);
   }
-  g_variant_iter_free(spaces);
   return appearance;
 }
 
@@ -63,11 +63,10 @@ bool takeSettingChange(DesktopAppearance& appearance, GVariant* change) {
   if (!change || !g_variant_is_of_type(change, G_VARIANT_TYPE("(ssv)"))) return false;
   const char* space = nullptr;
   const char* key = nullptr;
-  GVariant* value = nullptr;
-  g_variant_get(change, "(&s&sv)", &space, &key, &value);
-  const bool known = take(appearance, space, key, value);
-  g_variant_unref(value);
-  return known;
+  GVariant* rawValue = nullptr;
+  g_variant_get(change, "(&s&sv)", &space, &key, &rawValue);
+  const OwnedVariant value(rawValue);
+  return take(appearance, space, key, value.get());
 }
 
 }  // namespace rirozu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gio/gio.h>
 #include <glib-object.h>
 
 #include <memory>
@@ -7,7 +8,10 @@
 
 namespace rirozu::gtk {
 
-// The shell's one way to tie its state and its signal handlers to GLib objects.
+// The shell's one lifetime rule. State that a handler needs is tied to the object that owns it (tieToObject), and
+// the handler is connected through a SignalConnection kept in that state, so neither can outlive the other. A
+// handler that needs no state is connected plainly, with a comment that says so. Every owned GLib handle sits in
+// an owner: GlibPtr (core/glib_ptr.h), BusSubscription or NameWatch.
 
 // A signal handler that is disconnected when this goes; nothing happens when its object went first.
 class SignalConnection {
@@ -50,6 +54,63 @@ class SignalConnection {
 
   GObject* instance_ = nullptr;
   gulong id_ = 0;
+};
+
+// A subscription to a D-Bus signal, unsubscribed when this goes. Holds the connection while it lasts.
+class BusSubscription {
+ public:
+  BusSubscription() = default;
+  BusSubscription(GDBusConnection* bus, guint id) : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), id_(id) {}
+  ~BusSubscription() { reset(); }
+
+  BusSubscription(BusSubscription&& other) noexcept { *this = std::move(other); }
+  BusSubscription& operator=(BusSubscription&& other) noexcept {
+    if (this != &other) {
+      reset();
+      bus_ = std::exchange(other.bus_, nullptr);
+      id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+  }
+  BusSubscription(const BusSubscription&) = delete;
+  BusSubscription& operator=(const BusSubscription&) = delete;
+
+  void reset() {
+    if (!bus_) return;
+    g_dbus_connection_signal_unsubscribe(bus_, id_);
+    g_object_unref(std::exchange(bus_, nullptr));
+    id_ = 0;
+  }
+
+ private:
+  GDBusConnection* bus_ = nullptr;
+  guint id_ = 0;
+};
+
+// A watch on a bus name (g_bus_watch_name…), ended when this goes.
+class NameWatch {
+ public:
+  NameWatch() = default;
+  explicit NameWatch(guint id) : id_(id) {}
+  ~NameWatch() { reset(); }
+
+  NameWatch(NameWatch&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+  NameWatch& operator=(NameWatch&& other) noexcept {
+    if (this != &other) {
+      reset();
+      id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+  }
+  NameWatch(const NameWatch&) = delete;
+  NameWatch& operator=(const NameWatch&) = delete;
+
+  void reset() {
+    if (id_) g_bus_unwatch_name(std::exchange(id_, 0));
+  }
+
+ private:
+  guint id_ = 0;
 };
 
 // Hands `state` to `object` under `key`: deleted when the object is finalized, or when other state takes the key.

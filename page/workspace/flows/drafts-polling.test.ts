@@ -1,18 +1,13 @@
 // The drafts flow through the controller: polling a pending draft.
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../service/api-error";
 import { translate } from "../catalogue";
 import { POLL_INTERVAL_MS } from "../controller";
 import { POLL_SLOW_AFTER_MS, POLL_SLOW_INTERVAL_MS } from "../draft-polling";
 import { draft, settle, withDraft } from "../../../tests/doubles/controller-fakes";
+import { useFakeClock } from "../../../tests/doubles/fake-clock";
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
-});
-afterEach(() => {
-  vi.useRealTimers();
-  delete globalThis.hostBridge;
-});
+useFakeClock();
 
 describe("draft polling", () => {
   it("polls one interval after a pending draft appears, chained to the answer, and restarts on a status change", async () => {

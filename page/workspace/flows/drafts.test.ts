@@ -1,17 +1,12 @@
 // The drafts flow through the controller: requesting a preview and publishing it.
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { ApiError } from "../../service/api-error";
 import { translate } from "../catalogue";
 import { PHOTO_ONLY_PROMPT } from "../controller";
 import { draft, type Harness, photo, project, settle, setup, withDraft } from "../../../tests/doubles/controller-fakes";
+import { useFakeClock } from "../../../tests/doubles/fake-clock";
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
-});
-afterEach(() => {
-  vi.useRealTimers();
-  delete globalThis.hostBridge;
-});
+useFakeClock();
 
 describe("requestPreview", () => {
   const blocked: [string, (t: Harness) => Promise<void>][] = [

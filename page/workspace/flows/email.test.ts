@@ -1,16 +1,11 @@
 // The e-mail integration flow through the controller: connecting MailerLite.
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { ApiError } from "../../service/api-error";
 import { translate } from "../catalogue";
 import { project, settle, setup } from "../../../tests/doubles/controller-fakes";
+import { useFakeClock } from "../../../tests/doubles/fake-clock";
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
-});
-afterEach(() => {
-  vi.useRealTimers();
-  delete globalThis.hostBridge;
-});
+useFakeClock();
 
 describe("connectEmail", () => {
   it("sends the key as typed and replaces the record in the list held when the answer comes", async () => {

@@ -1,6 +1,6 @@
 // Answers that arrive after their context has gone, actions started again, and busy flags:
 // what the answer lines and busy runs decide, seen through the controller.
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../service/api-error";
 import { translate } from "../catalogue";
 import { POLL_INTERVAL_MS } from "../controller";
@@ -14,14 +14,9 @@ import {
   unauthenticated,
   withDraft,
 } from "../../../tests/doubles/controller-fakes";
+import { useFakeClock } from "../../../tests/doubles/fake-clock";
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
-});
-afterEach(() => {
-  vi.useRealTimers();
-  delete globalThis.hostBridge;
-});
+useFakeClock();
 
 describe("late answers", () => {
   it("a draft created for one project is never shown under another", async () => {

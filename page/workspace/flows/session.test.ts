@@ -1,6 +1,6 @@
 // The session flow through the controller: signing in, the end of a session by a 401 wherever it
 // comes from, and the work kept for the same user.
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../service/api-error";
 import { FakeHostBridge } from "../../../tests/doubles/fake-host-bridge";
 import { DesktopAuthError } from "../../service/sign-in";
@@ -17,14 +17,9 @@ import {
   unauthenticated,
   withDraft,
 } from "../../../tests/doubles/controller-fakes";
+import { useFakeClock } from "../../../tests/doubles/fake-clock";
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
-});
-afterEach(() => {
-  vi.useRealTimers();
-  delete globalThis.hostBridge;
-});
+useFakeClock();
 
 describe("sign-in", () => {
   it("waits for an outcome, but holds the button only until the browser was asked to open", async () => {
@@ -120,7 +115,12 @@ describe("sign-in", () => {
     const host = new FakeHostBridge();
     host.launchUrls = ["rirozu://auth/callback?code=abc&state=" + "a".repeat(64)];
     globalThis.hostBridge = host;
-    const controller = new WorkspaceController({ storage: () => new MemoryStorage(), rootElement: () => null });
+    // The notifications watch would reach the host too; this test follows the sign-in alone.
+    const controller = new WorkspaceController({
+      storage: () => new MemoryStorage(),
+      rootElement: () => null,
+      onNotificationActivated: async () => async () => {},
+    });
     controller.start();
     await settle();
     expect(controller.getState().session).toBeNull();

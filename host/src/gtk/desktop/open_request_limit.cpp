@@ -1,0 +1,49 @@
+#include "gtk/desktop/open_request_limit.h"
+
+#include <string>
+
+#include "core/bridge/application_urls.h"
+#include "core/glib_ptr.h"
+#include "core/host_config.h"
+
+namespace rirozu::gtk {
+
+namespace {
+
+// GApplication answers "Open" on both of its interfaces.
+bool isOpenRequest(GDBusMessage* message) {
+  if (g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return false;
+  const char* interface = g_dbus_message_get_interface(message);
+  return g_strcmp0(g_dbus_message_get_member(message), "Open") == 0 &&
+         g_strcmp0(g_dbus_message_get_path(message), std::string(kApplicationObjectPath).c_str()) == 0 &&
+         (g_strcmp0(interface, "org.gtk.Application") == 0 || g_strcmp0(interface, "org.freedesktop.Application") == 0);
+}
+
+// The length of the request's URL list, read from its offset table without touching the texts.
+std::size_t urlCount(GDBusMessage* message) {
+  GVariant* body = g_dbus_message_get_body(message);
+  if (!body || !g_variant_is_of_type(body, G_VARIANT_TYPE_TUPLE) || g_variant_n_children(body) == 0) return 0;
+  const GlibPtr<GVariant, &g_variant_unref> uris(g_variant_get_child_value(body, 0));
+  return g_variant_is_of_type(uris.get(), G_VARIANT_TYPE_STRING_ARRAY) ? g_variant_n_children(uris.get()) : 0;
+}
+
+GDBusMessage* refuseOversized(GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer) {
+  if (!incoming || !isOpenRequest(message) || urlCount(message) <= kMaxUrlsPerLaunch) return message;
+  if (!(g_dbus_message_get_flags(message) & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED)) {
+    const std::string why = "a launch takes at most " + std::to_string(kMaxUrlsPerLaunch) + " URLs";
+    const GlibPtr<GDBusMessage> reply(
+        g_dbus_message_new_method_error_literal(message, "org.freedesktop.DBus.Error.LimitsExceeded", why.c_str()));
+    g_dbus_connection_send_message(connection, reply.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+  }
+  // The filter owns the message it is given; dropping it ends the request here.
+  g_object_unref(message);
+  return nullptr;
+}
+
+}  // namespace
+
+void refuseOversizedOpenRequests(GDBusConnection* connection) {
+  if (connection) g_dbus_connection_add_filter(connection, refuseOversized, nullptr, nullptr);
+}
+
+}  // namespace rirozu::gtk
