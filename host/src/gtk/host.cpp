@@ -13,6 +13,7 @@
 #include "gtk/open_request_limit.h"
 #include "gtk/page_origin.h"
 #include "gtk/pinned_defaults.h"
+#include "gtk/platform_data_filter.h"
 #include "gtk/quit_on_signals.h"
 #include "gtk/scheme_handler.h"
 #include "gtk/test_automation.h"
@@ -71,6 +72,7 @@ WebKitWebView* Host::showMainWindow() {
 // is touched here and not before registration.
 void Host::onStartup(GApplication* app, gpointer data) {
   refuseOversizedOpenRequests(g_application_get_dbus_connection(app));
+  checkPlatformDataOnArrival(g_application_get_dbus_connection(app));
   auto* self = static_cast<Host*>(data);
   self->appearance_ = followDesktopAppearance(g_application_get_dbus_connection(app));
   markPhase("gtk-ready");
