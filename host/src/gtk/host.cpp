@@ -18,7 +18,6 @@
 #include "gtk/scheme_handler.h"
 #include "gtk/test_automation.h"
 #include "gtk/url_opener.h"
-#include "gtk/version_option.h"
 #include "gtk/web_context.h"
 #include "gtk/window_language.h"
 #include "gtk/window_state.h"
@@ -41,7 +40,6 @@ Host::Host(HostConfig config, bool automation)
         relabelMainWindow(window_, config_);
       }) {
   registerShellResources();
-  answerVersionOption(G_APPLICATION(app_.get()), config_.version);
   startup_ = SignalConnection(app_.get(), "startup", G_CALLBACK(onStartup), this);
   activate_ = SignalConnection(app_.get(), "activate", G_CALLBACK(onActivate), this);
 }
