@@ -1,5 +1,6 @@
 #include "gtk/pinned_defaults.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 
@@ -27,12 +28,13 @@ gboolean refuseAuthentication(WebKitWebView*, WebKitAuthenticationRequest* reque
   return TRUE;
 }
 
-// A feature of the engine that has no setting of its own, by its identifier.
-void turnOffFeature(WebKitSettings* settings, std::string_view identifier) {
+// Features of the engine that have no setting of their own, by their identifiers.
+void turnOffFeatures(WebKitSettings* settings, std::initializer_list<std::string_view> identifiers) {
   const GlibPtr<WebKitFeatureList, &webkit_feature_list_unref> features(webkit_settings_get_all_features());
   for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
-    if (identifier == webkit_feature_get_identifier(feature))
+    const std::string_view identifier = webkit_feature_get_identifier(feature);
+    if (std::find(identifiers.begin(), identifiers.end(), identifier) != identifiers.end())
       webkit_settings_set_feature_enabled(settings, feature, FALSE);
   }
 }
@@ -58,13 +60,16 @@ void pinWebViewDefaults(WebKitWebView* view) {
                "javascript-can-open-windows-automatically", FALSE, "allow-file-access-from-file-urls", FALSE,
                "allow-universal-access-from-file-urls", FALSE, "allow-top-navigation-to-data-urls", FALSE,
                "enable-fullscreen", FALSE, nullptr);
-  // Engine features the page never uses stay off: each is attack surface, and WebGL and media keep their own
-  // memory and threads in the web process.
+  // Engine features the page never uses stay off: each is attack surface, and WebGL and media (GStreamer) keep
+  // their own memory and threads in the web process. The page plays no sound or video.
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   g_object_set(settings, "enable-webgl", FALSE, "enable-webaudio", FALSE, "enable-media-stream", FALSE,
-               "enable-mediasource", FALSE, nullptr);
-  // Its subclass, on by itself, keeps MediaSource in the page.
-  turnOffFeature(settings, "ManagedMediaSource");
+               "enable-mediasource", FALSE, "enable-media", FALSE, "enable-encrypted-media", FALSE,
+               "enable-media-capabilities", FALSE, nullptr);
+  // WebKitGTK 2.50 keeps the MediaSource constructor (and its managed subclass) whatever enable-mediasource says;
+  // the rest have no setting at all.
+  turnOffFeatures(settings, {"MediaSource", "ManagedMediaSource", "MediaSession", "MediaRecorder", "MediaDevices",
+                             "WebCodecsAudio", "WebCodecsVideo"});
   g_signal_connect(view, "print", G_CALLBACK(refusePrinting), nullptr);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(refusePermission), nullptr);
