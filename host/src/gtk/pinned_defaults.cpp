@@ -39,6 +39,17 @@ void turnOffFeatures(WebKitSettings* settings, std::initializer_list<std::string
   }
 }
 
+// WebKitGTK 2.50 exposes MediaSource whatever its settings say. With no media element there is nothing it could
+// feed, but its type checks still start GStreamer in the web process: the constructors go before any page script.
+void removeMediaSourceFromPages(WebKitUserContentManager* contentManager) {
+  static constexpr char kScript[] =
+      "for (const name of ['MediaSource', 'ManagedMediaSource', 'SourceBuffer', 'SourceBufferList',"
+      " 'ManagedSourceBuffer']) delete window[name];";
+  const GlibPtr<WebKitUserScript, &webkit_user_script_unref> script(webkit_user_script_new(
+      kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(contentManager, script.get());
+}
+
 }  // namespace
 
 void clearUnsafeEngineVariables(bool keepInspector) {
@@ -66,10 +77,10 @@ void pinWebViewDefaults(WebKitWebView* view) {
   g_object_set(settings, "enable-webgl", FALSE, "enable-webaudio", FALSE, "enable-media-stream", FALSE,
                "enable-mediasource", FALSE, "enable-media", FALSE, "enable-encrypted-media", FALSE,
                "enable-media-capabilities", FALSE, nullptr);
-  // WebKitGTK 2.50 keeps the MediaSource constructor (and its managed subclass) whatever enable-mediasource says;
-  // the rest have no setting at all.
-  turnOffFeatures(settings, {"MediaSource", "ManagedMediaSource", "MediaSession", "MediaRecorder", "MediaDevices",
-                             "WebCodecsAudio", "WebCodecsVideo"});
+  // Media features with no setting of their own.
+  turnOffFeatures(settings, {"ManagedMediaSource", "MediaSession", "MediaRecorder", "MediaDevices", "WebCodecsAudio",
+                             "WebCodecsVideo"});
+  removeMediaSourceFromPages(webkit_web_view_get_user_content_manager(view));
   g_signal_connect(view, "print", G_CALLBACK(refusePrinting), nullptr);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(refusePermission), nullptr);
