@@ -39,12 +39,13 @@ void turnOffFeatures(WebKitSettings* settings, std::initializer_list<std::string
   }
 }
 
-// WebKitGTK 2.50 exposes MediaSource whatever its settings say. With no media element there is nothing it could
-// feed, but its type checks still start GStreamer in the web process: the constructors go before any page script.
-void removeMediaSourceFromPages(WebKitUserContentManager* contentManager) {
+// What WebKitGTK 2.50 leaves of media with every media setting off: the MediaSource constructors, whose type checks
+// start GStreamer in the web process, and the Audio constructor, which still makes an audio element that loads and
+// plays. They go before any script of any frame runs.
+void removeMediaConstructors(WebKitUserContentManager* contentManager) {
   static constexpr char kScript[] =
-      "for (const name of ['MediaSource', 'ManagedMediaSource', 'SourceBuffer', 'SourceBufferList',"
-      " 'ManagedSourceBuffer']) delete window[name];";
+      "for (const name of ['Audio', 'HTMLMediaElement', 'HTMLAudioElement', 'HTMLVideoElement', 'MediaSource',"
+      " 'ManagedMediaSource', 'SourceBuffer', 'SourceBufferList', 'ManagedSourceBuffer']) delete window[name];";
   const GlibPtr<WebKitUserScript, &webkit_user_script_unref> script(webkit_user_script_new(
       kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(contentManager, script.get());
@@ -80,7 +81,7 @@ void pinWebViewDefaults(WebKitWebView* view) {
   // Media features with no setting of their own.
   turnOffFeatures(settings, {"ManagedMediaSource", "MediaSession", "MediaRecorder", "MediaDevices", "WebCodecsAudio",
                              "WebCodecsVideo"});
-  removeMediaSourceFromPages(webkit_web_view_get_user_content_manager(view));
+  removeMediaConstructors(webkit_web_view_get_user_content_manager(view));
   g_signal_connect(view, "print", G_CALLBACK(refusePrinting), nullptr);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(refusePermission), nullptr);

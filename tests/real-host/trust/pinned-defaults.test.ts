@@ -214,13 +214,8 @@ test("the engine's doors the page never uses are shut: WebGL, Web Audio, media c
       // No media element: the tags make unknown elements, which load nothing.
       video: Object.prototype.toString.call(document.createElement("video")),
       audio: Object.prototype.toString.call(document.createElement("audio")),
-      audioConstructor: (() => {
-        try {
-          return String(new Audio().canPlayType);
-        } catch {
-          return "refused";
-        }
-      })(),
+      audioConstructor: typeof window.Audio,
+      mediaInterfaces: typeof window.HTMLMediaElement + " " + typeof window.HTMLAudioElement,
       mediaCapabilities: typeof navigator.mediaCapabilities,
       mediaSession: typeof navigator.mediaSession,
       encryptedMedia: typeof navigator.requestMediaKeySystemAccess,
@@ -239,7 +234,8 @@ test("the engine's doors the page never uses are shut: WebGL, Web Audio, media c
     mediaSourceInFrame: "undefined",
     video: "[object HTMLUnknownElement]",
     audio: "[object HTMLUnknownElement]",
-    audioConstructor: expect.stringMatching(/^(undefined|refused)$/),
+    audioConstructor: "undefined",
+    mediaInterfaces: "undefined undefined",
     mediaCapabilities: "undefined",
     mediaSession: "undefined",
     encryptedMedia: "undefined",
