@@ -212,8 +212,8 @@ test("the engine's doors the page never uses are shut: WebGL, Web Audio, media c
         return found;
       })(),
       // No media element: the tags make unknown elements, which load nothing.
-      video: Object.prototype.toString.call(document.createElement("video")),
-      audio: Object.prototype.toString.call(document.createElement("audio")),
+      videoElement: Object.prototype.toString.call(document.createElement("video")),
+      audioElement: Object.prototype.toString.call(document.createElement("audio")),
       audioConstructor: typeof window.Audio,
       mediaInterfaces: typeof window.HTMLMediaElement + " " + typeof window.HTMLAudioElement,
       mediaCapabilities: typeof navigator.mediaCapabilities,
@@ -232,8 +232,8 @@ test("the engine's doors the page never uses are shut: WebGL, Web Audio, media c
     managedMediaSource: "undefined",
     sourceBuffer: "undefined",
     mediaSourceInFrame: "undefined",
-    video: "[object HTMLUnknownElement]",
-    audio: "[object HTMLUnknownElement]",
+    videoElement: "[object HTMLUnknownElement]",
+    audioElement: "[object HTMLUnknownElement]",
     audioConstructor: "undefined",
     mediaInterfaces: "undefined undefined",
     mediaCapabilities: "undefined",
