@@ -10,7 +10,7 @@ endif()
 include(ExternalProject)
 set(RIROZU_FUZZ_DIR ${CMAKE_BINARY_DIR}/host-fuzz)
 set(RIROZU_FUZZ_SOURCE ${CMAKE_CURRENT_LIST_DIR})
-set(RIROZU_FUZZ_TARGETS fuzz_asset_request fuzz_bridge_message fuzz_url_scope fuzz_url_delivery)
+set(RIROZU_FUZZ_TARGETS fuzz_asset_request fuzz_bridge_message fuzz_url_scope fuzz_url_delivery fuzz_launch_input)
 set(RIROZU_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz target runs under CTest")
 
 ExternalProject_Add(host_fuzz_targets

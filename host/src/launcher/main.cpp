@@ -8,6 +8,7 @@
 #include "launcher/forward_to_running_instance.h"
 #include "launcher/launch_arguments.h"
 #include "launcher/load_shell.h"
+#include "launcher/terminal_options.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     return kRefusedLaunchStatus;
   }
   std::vector<std::string>& arguments = checked.value();
+  // Answered here, as any terminal program would: no display, session bus or window shell is needed for them.
+  if (const auto answered = rirozu::launcher::answerTerminalOptions(arguments)) return *answered;
   // A launch with URLs only, while an instance runs, hands them over without loading GTK and WebKit; every
   // other launch (an option, no URL, no instance yet) is the application's own, and GApplication handles it.
   if (rirozu::launcher::onlyUrls(arguments) && rirozu::launcher::forwardToRunningInstance(arguments)) {

@@ -34,6 +34,13 @@ import {
 } from "../../support/host-kit";
 import { call, pageReady, QUIET_MS } from "./bridge-call";
 
+/**
+ * A launch that loads the window shell and ends at once: the test build's injected fault stops it right after the
+ * shell has started, with the start-up failure status.
+ */
+const shellOnly = { ...process.env, RIROZU_TEST_FAULT: "host-config" };
+const INJECTED_FAULT = /^error: creating the compiled-in application context failed: injected fault\n$/;
+
 /** The libraries of the window shell and its toolkit: a forwarding launch maps none of them. */
 const SHELL_LIBRARIES = /\/(librirozu-shell|libgtk-3|libgdk-3|libwebkit2gtk|libjavascriptcoregtk)[^/]*$/;
 
@@ -200,17 +207,27 @@ describe("with an instance running", () => {
     expect(await call(host.driver, "launch_urls")).toEqual(latest);
   });
 
-  test("an Open request with 300,000 URLs straight over the bus is refused as it arrives", async () => {
+  // Straight over the bus, past the launcher: too many URLs, or one too long, is refused on GDBus's thread as it
+  // arrives, before the main thread builds a file object for any of them.
+  test.each([
+    { what: "300,000 URLs", count: 300_000, long: -1, refusal: "a launch takes at most 16 URLs" },
+    { what: "one URL of 60 MB", count: 1, long: 0, refusal: "URL 1 is longer than a launch's 8192 bytes" },
+    { what: "a third URL of 8193 bytes", count: 3, long: 2, refusal: "URL 3 is longer than a launch's 8192 bytes" },
+  ])("an Open request of $what straight over the bus is refused as it arrives", async ({ count, long, refusal }) => {
     await host.driver.execute("__heard.length = 0");
     const latest = await call(host.driver, "launch_urls");
     const asked = spawnSync(
       "/usr/bin/python3",
       [
         "-c",
-        `import time
+        `import sys, time
 from gi.repository import Gio, GLib
+count, long = int(sys.argv[1]), int(sys.argv[2])
+urls = ["rirozu://auth/callback?code=%d&state=s" % i for i in range(count)]
+if long >= 0:
+    urls[long] = "rirozu://auth/callback?code=" + "a" * ((60 << 20) if count == 1 else 8193 - 28)
+uris = GLib.Variant("(assa{sv})", (urls, "", {}))
 bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-uris = GLib.Variant("(assa{sv})", (["rirozu://auth/callback?code=%d&state=s" % i for i in range(300000)], "", {}))
 start = time.monotonic()
 try:
     bus.call_sync("com.rirozu.Control", "/com/rirozu/Control", "org.gtk.Application", "Open", uris, None, 0, 60000)
@@ -218,28 +235,94 @@ try:
 except GLib.Error as error:
     print(error.message)
 print("ms %d" % ((time.monotonic() - start) * 1000))`,
+        String(count),
+        String(long),
       ],
       { env: host.env, encoding: "utf8", timeout: 90_000 },
     );
-    expect(asked.stdout, asked.stderr).toMatch(/LimitsExceeded: a launch takes at most 16 URLs/);
-    console.log(`an Open request of 300,000 URLs was refused after ${asked.stdout.match(/^ms (\d+)$/m)?.[1]} ms`);
+    expect(asked.stdout, asked.stderr).toContain(`LimitsExceeded: ${refusal}\n`);
+    console.log(`an Open request of ${count} URLs was refused after ${asked.stdout.match(/^ms (\d+)$/m)?.[1]} ms`);
     // The window still answers, and the request left no trace in it.
     expect(await call(host.driver, "launch_urls")).toEqual(latest);
     await sleep(QUIET_MS);
     expect(await heard()).toEqual([]);
   });
+});
 
-  test("--version prints the version without a window", () => {
-    const version = launch(host.hostExe, host.env, "--version");
-    expect(version.status, version.stderr).toBe(0);
+/** The environment of a terminal with no display and no session bus, and with no language set but `language`. */
+function terminal(language: NodeJS.ProcessEnv): NodeJS.ProcessEnv {
+  const env = { ...process.env };
+  for (const name of [
+    "DISPLAY",
+    "WAYLAND_DISPLAY",
+    "DBUS_SESSION_BUS_ADDRESS",
+    "LANGUAGE",
+    "LC_ALL",
+    "LC_MESSAGES",
+    "LANG",
+  ])
+    delete env[name];
+  return { ...env, ...language };
+}
+
+const ENGLISH_HELP = `Usage:
+  rirozu-control [--help | --version] [URL…]
+
+Opens the Rirozu Control window. Each rirozu: URL given is handed
+to it (at most 16 per launch, each at most 8192 bytes); any other argument
+is refused.
+
+Options:
+  --help     Show this help and exit
+  --version  Show the program's version and exit
+`;
+
+const GERMAN_HELP = `Aufruf:
+  rirozu-control [--help | --version] [URL…]
+
+Öffnet das Fenster von Rirozu Control und übergibt ihm jede angegebene
+rirozu:-URL (höchstens 16 je Aufruf, jede höchstens 8192 Bytes); jedes andere
+Argument wird abgelehnt.
+
+Optionen:
+  --help     Diese Hilfe anzeigen und beenden
+  --version  Die Version des Programms anzeigen und beenden
+`;
+
+describe("on a terminal, with no display and no session bus", () => {
+  test.each([
+    { language: {}, help: ENGLISH_HELP },
+    { language: { LANGUAGE: "en", LANG: "de_DE.UTF-8" }, help: ENGLISH_HELP },
+    { language: { LANGUAGE: "de" }, help: GERMAN_HELP },
+    { language: { LC_MESSAGES: "de_DE.UTF-8", LANG: "en_US.UTF-8" }, help: GERMAN_HELP },
+    { language: { LANG: "de_AT.UTF-8" }, help: GERMAN_HELP },
+    { language: { LC_ALL: "C", LANGUAGE: "de:en" }, help: GERMAN_HELP },
+    { language: { LANG: "fr_FR.UTF-8" }, help: ENGLISH_HELP },
+  ])(
+    "--help with $language is answered by the launcher alone, in that language, with status 0",
+    ({ language, help }) => {
+      const asked = launch(process.env.RIROZU_HOST!, terminal(language), "--help");
+      expect(asked.stderr).toBe("");
+      expect(asked.status).toBe(0);
+      expect(asked.stdout).toBe(help);
+      expect(asked.libraries.filter((path) => SHELL_LIBRARIES.test(path))).toEqual([]);
+    },
+  );
+
+  test("every option the help lists is one the launcher takes, and --version prints the version", () => {
+    const listed = [...ENGLISH_HELP.matchAll(/^ {2}(--[\w-]+)/gm)].map((m) => m[1]);
+    expect(listed).toEqual(["--help", "--version"]);
+    for (const option of listed) {
+      const asked = launch(process.env.RIROZU_HOST!, terminal({}), option);
+      expect(asked.status, `${option}: ${asked.stderr}`).toBe(0);
+      expect(asked.libraries.filter((path) => SHELL_LIBRARIES.test(path))).toEqual([]);
+    }
+    const version = launch(process.env.RIROZU_HOST!, terminal({ LANGUAGE: "de" }), "--version");
     expect(version.stdout).toBe("Rirozu Control 0.1.4\n");
-  });
-
-  test("a launch with an option runs the application's own command line in the shell", () => {
-    const help = launch(host.hostExe, host.env, "--help");
-    expect(help.status, help.stderr).toBe(0);
-    expect(help.stdout).toMatch(/^Usage:/m);
-    expect(help.libraries.filter((path) => SHELL_LIBRARIES.test(path)).length).toBeGreaterThan(0);
+    expect(version.stderr).toBe("");
+    // What GApplication and GTK would have offered on top is refused, as before.
+    for (const option of ["--help-all", "--help-gapplication", "--help-gtk"])
+      expect(launch(process.env.RIROZU_HOST!, terminal({}), option).status, option).toBe(2);
   });
 });
 
@@ -302,10 +385,12 @@ describe("with no instance running", () => {
     const prefix = mkdtempSync(join(tmpdir(), "rirozu-prefix-"));
     try {
       execFileSync("cmake", ["--install", build!, "--prefix", prefix, "--component", "desktop"], { stdio: "ignore" });
-      const help = launch(join(prefix, "bin/rirozu-control"), process.env, "--help");
-      expect(help.status, help.stderr).toBe(0);
-      expect(help.stdout).toMatch(/^Usage:/m);
-      const shell = help.libraries.filter((path) => path.endsWith("/librirozu-shell.so"));
+      const installed = join(prefix, "bin/rirozu-control");
+      const help = launch(installed, terminal({ LANGUAGE: "de" }), "--help");
+      expect(help.stdout, "the installed catalogue is found").toBe(GERMAN_HELP);
+      const loaded = launch(installed, shellOnly, "");
+      expect(loaded.stderr).toMatch(INJECTED_FAULT);
+      const shell = loaded.libraries.filter((path) => path.endsWith("/librirozu-shell.so"));
       expect(shell).toHaveLength(1);
       expect(resolve(shell[0]).startsWith(`${prefix}/lib/`), shell[0]).toBe(true);
     } finally {
@@ -391,8 +476,8 @@ describe("loading the shell", () => {
         "libgtk-3.so.0",
       ])
         writeFileSync(join(decoys, name), "not a library\n");
-      const help = launch(process.env.RIROZU_HOST!, process.env, "--help", decoys);
-      expect(help.status, help.stderr).toBe(0);
+      const help = launch(process.env.RIROZU_HOST!, shellOnly, "", decoys);
+      expect(help.stderr).toMatch(INJECTED_FAULT);
       expect(help.tried.length, "the loader trace was read").toBeGreaterThan(0);
       expect(help.tried.filter((path) => !path.startsWith("/") || path.startsWith(decoys))).toEqual([]);
       expect(help.libraries.filter((path) => path.startsWith(decoys))).toEqual([]);
@@ -411,8 +496,8 @@ describe("loading the shell", () => {
       const shell = join(folder, "librirozu-shell.so");
       copyFileSync(process.env.RIROZU_HOST!, exe);
       copyFileSync(join(dirname(process.env.RIROZU_HOST!), "librirozu-shell.so"), shell);
-      const same = spawnSync(exe, ["--help"], { encoding: "utf8", timeout: 30_000 });
-      expect(same.status, same.stderr).toBe(0);
+      const same = spawnSync(exe, [], { env: shellOnly, encoding: "utf8", timeout: 30_000 });
+      expect(same.stderr).toMatch(INJECTED_FAULT);
       // Another build: the same library with another build id.
       const bytes = readFileSync(shell);
       const text = bytes.toString("latin1");
@@ -420,9 +505,9 @@ describe("loading the shell", () => {
       expect(id, "the shell carries a build id").toBeTruthy();
       const other = [...id![1]].reverse().join("") === id![1] ? "0".repeat(64) : [...id![1]].reverse().join("");
       writeFileSync(shell, Buffer.from(text.split(id![0]).join(`rirozu-build:${other}`), "latin1"));
-      const mixed = spawnSync(exe, ["--help"], { encoding: "utf8", timeout: 30_000 });
+      const mixed = spawnSync(exe, [], { env: shellOnly, encoding: "utf8", timeout: 30_000 });
       expect(mixed.status).toBe(101);
-      expect(mixed.stdout, "the application's command line never ran").toBe("");
+      expect(mixed.stdout, "nothing of the shell ran").toBe("");
       expect(mixed.stderr).toBe(
         `error while running Rirozu Control: the window shell ${shell} could not be loaded: it comes from another build of Rirozu Control\n`,
       );

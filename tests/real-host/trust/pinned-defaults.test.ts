@@ -29,6 +29,25 @@ let server: Server;
 let serverOrigin: string;
 const served: string[] = [];
 
+/** A tenth of a second of silence: 8 kHz, 8-bit mono PCM. */
+const SILENT_WAV = (() => {
+  const samples = 800;
+  const wav = Buffer.alloc(44 + samples, 0x80);
+  wav.write("RIFF", 0);
+  wav.writeUInt32LE(36 + samples, 4);
+  wav.write("WAVEfmt ", 8);
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(8000, 24);
+  wav.writeUInt32LE(8000, 28);
+  wav.writeUInt16LE(1, 32);
+  wav.writeUInt16LE(8, 34);
+  wav.write("data", 36);
+  wav.writeUInt32LE(samples, 40);
+  return wav;
+})();
+
 /** Every visible window of the host's process, dialogs included. */
 const hostWindows = () =>
   tool("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(host.hostPid()), "--name", ""])
@@ -44,6 +63,21 @@ beforeAll(async () => {
   // service or a captive portal would.
   server = createServer((request, response) => {
     served.push(request.url ?? "");
+    if (request.url === "/media") {
+      // Every way a page starts media: elements in the markup (one playing by itself) and one made by script.
+      response.writeHead(200, { "content-type": "text/html" });
+      response.end(
+        "<!doctype html><title>media</title>" +
+          '<video src="/clip.webm" autoplay muted></video><audio src="/tone.wav" preload="auto"></audio>' +
+          '<script>try { new Audio("/script-tone.wav").play().catch(() => {}); } catch {}</script>',
+      );
+      return;
+    }
+    if (/\.(wav|webm)$/.test(request.url ?? "")) {
+      response.writeHead(200, { "content-type": request.url!.endsWith(".wav") ? "audio/wav" : "video/webm" });
+      response.end(SILENT_WAV);
+      return;
+    }
     response.writeHead(401, { "content-type": "text/html", "www-authenticate": 'Basic realm="Rirozu"' });
     response.end("<!doctype html><title>refused</title><p>Sign in first.</p>");
   });
@@ -139,7 +173,7 @@ test("a 401 with a Basic challenge is cancelled: no login dialog, no window, the
   expect(findAll(tree!, (n) => n.role === "password text" || /authentication required/i.test(n.name))).toEqual([]);
 });
 
-test("the engine's doors the page never uses are shut: WebGL, Web Audio, media capture, managed MediaSource", async () => {
+test("the engine's doors the page never uses are shut: WebGL, Web Audio, media capture, MediaSource, media", async () => {
   const doors = await host.driver.run<Record<string, string>>(`
     const canvas = () => document.createElement("canvas");
     const capture = async () => {
@@ -167,8 +201,26 @@ test("the engine's doors the page never uses are shut: WebGL, Web Audio, media c
       audio: audio(),
       offlineAudio: typeof window.OfflineAudioContext,
       capture: await capture(),
-      // WebKitGTK 2.50 keeps the MediaSource constructor whatever its setting says; its managed variant goes.
+      mediaSource: typeof window.MediaSource,
       managedMediaSource: typeof window.ManagedMediaSource,
+      sourceBuffer: typeof window.SourceBuffer,
+      mediaSourceInFrame: (() => {
+        const frame = document.createElement("iframe");
+        document.body.append(frame);
+        const found = typeof frame.contentWindow.MediaSource;
+        frame.remove();
+        return found;
+      })(),
+      // No media element: the tags make unknown elements, which load nothing.
+      videoElement: Object.prototype.toString.call(document.createElement("video")),
+      audioElement: Object.prototype.toString.call(document.createElement("audio")),
+      audioConstructor: typeof window.Audio,
+      mediaInterfaces: typeof window.HTMLMediaElement + " " + typeof window.HTMLAudioElement,
+      mediaCapabilities: typeof navigator.mediaCapabilities,
+      mediaSession: typeof navigator.mediaSession,
+      encryptedMedia: typeof navigator.requestMediaKeySystemAccess,
+      webCodecs: typeof window.VideoDecoder + " " + typeof window.AudioDecoder,
+      recorder: typeof window.MediaRecorder,
     };`);
   expect(doors).toEqual({
     webgl: "null",
@@ -176,8 +228,32 @@ test("the engine's doors the page never uses are shut: WebGL, Web Audio, media c
     audio: "absent",
     offlineAudio: "undefined",
     capture: expect.stringMatching(/^(absent|refused)$/),
+    mediaSource: "undefined",
     managedMediaSource: "undefined",
+    sourceBuffer: "undefined",
+    mediaSourceInFrame: "undefined",
+    videoElement: "[object HTMLUnknownElement]",
+    audioElement: "[object HTMLUnknownElement]",
+    audioConstructor: "undefined",
+    mediaInterfaces: "undefined undefined",
+    mediaCapabilities: "undefined",
+    mediaSession: "undefined",
+    encryptedMedia: "undefined",
+    webCodecs: "undefined undefined",
+    recorder: "undefined",
   });
   // The canvas itself still draws: only its 3D context is gone.
   expect(await host.driver.execute("return !!document.createElement('canvas').getContext('2d')")).toBe(true);
+});
+
+test("a page with media elements and a script's Audio loads none of their media", async () => {
+  const d = host.driver;
+  await d.navigate(`${serverOrigin}/media`);
+  await waitFor("the media page", () => served.includes("/media"), 15_000);
+  await sleep(2 * QUIET_MS);
+  expect(served.filter((path) => /\.(wav|webm)$/.test(path))).toEqual([]);
+  const found = await d.execute<string[]>(
+    "return [...document.querySelectorAll('video, audio')].map((e) => Object.prototype.toString.call(e))",
+  );
+  expect(found).toEqual(["[object HTMLUnknownElement]", "[object HTMLUnknownElement]"]);
 });

@@ -1,5 +1,6 @@
 #include "gtk/page/pinned_defaults.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 
@@ -27,14 +28,27 @@ gboolean refuseAuthentication(WebKitWebView*, WebKitAuthenticationRequest* reque
   return TRUE;
 }
 
-// A feature of the engine that has no setting of its own, by its identifier.
-void turnOffFeature(WebKitSettings* settings, std::string_view identifier) {
+// Features of the engine that have no setting of their own, by their identifiers.
+void turnOffFeatures(WebKitSettings* settings, std::initializer_list<std::string_view> identifiers) {
   const GlibPtr<WebKitFeatureList, &webkit_feature_list_unref> features(webkit_settings_get_all_features());
   for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
-    if (identifier == webkit_feature_get_identifier(feature))
+    const std::string_view identifier = webkit_feature_get_identifier(feature);
+    if (std::find(identifiers.begin(), identifiers.end(), identifier) != identifiers.end())
       webkit_settings_set_feature_enabled(settings, feature, FALSE);
   }
+}
+
+// What WebKitGTK 2.50 leaves of media with every media setting off: the MediaSource constructors, whose type checks
+// start GStreamer in the web process, and the Audio constructor, which still makes an audio element that loads and
+// plays. They go before any script of any frame runs.
+void removeMediaConstructors(WebKitUserContentManager* contentManager) {
+  static constexpr char kScript[] =
+      "for (const name of ['Audio', 'HTMLMediaElement', 'HTMLAudioElement', 'HTMLVideoElement', 'MediaSource',"
+      " 'ManagedMediaSource', 'SourceBuffer', 'SourceBufferList', 'ManagedSourceBuffer']) delete window[name];";
+  const GlibPtr<WebKitUserScript, &webkit_user_script_unref> script(webkit_user_script_new(
+      kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(contentManager, script.get());
 }
 
 }  // namespace
@@ -58,13 +72,16 @@ void pinWebViewDefaults(WebKitWebView* view) {
                "javascript-can-open-windows-automatically", FALSE, "allow-file-access-from-file-urls", FALSE,
                "allow-universal-access-from-file-urls", FALSE, "allow-top-navigation-to-data-urls", FALSE,
                "enable-fullscreen", FALSE, nullptr);
-  // Engine features the page never uses stay off: each is attack surface, and WebGL and media keep their own
-  // memory and threads in the web process.
+  // Engine features the page never uses stay off: each is attack surface, and WebGL and media (GStreamer) keep
+  // their own memory and threads in the web process. The page plays no sound or video.
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   g_object_set(settings, "enable-webgl", FALSE, "enable-webaudio", FALSE, "enable-media-stream", FALSE,
-               "enable-mediasource", FALSE, nullptr);
-  // Its subclass, on by itself, keeps MediaSource in the page.
-  turnOffFeature(settings, "ManagedMediaSource");
+               "enable-mediasource", FALSE, "enable-media", FALSE, "enable-encrypted-media", FALSE,
+               "enable-media-capabilities", FALSE, nullptr);
+  // Media features with no setting of their own.
+  turnOffFeatures(settings, {"ManagedMediaSource", "MediaSession", "MediaRecorder", "MediaDevices", "WebCodecsAudio",
+                             "WebCodecsVideo"});
+  removeMediaConstructors(webkit_web_view_get_user_content_manager(view));
   // Stateless refusals: nothing to tie.
   g_signal_connect(view, "print", G_CALLBACK(refusePrinting), nullptr);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);

@@ -10,9 +10,10 @@ namespace rirozu::gtk {
 void clearUnsafeEngineVariables(bool keepInspector);
 
 // Pins what the page may ask of the engine instead of leaving it to the release's defaults: no developer extras,
-// no windows opened by script, no file-URL access, no full screen for the page, no WebGL, Web Audio, media
-// capture or MediaSource, and refusals without any dialog for printing, every permission request (pointer lock,
-// notifications, location, media…) and every authentication challenge.
+// no windows opened by script, no file-URL access, no full screen for the page, no WebGL, no media of any kind
+// (media elements, MediaSource, Web Audio, capture, encrypted media, WebCodecs), and refusals without any dialog for
+// printing, every permission request (pointer lock, notifications, location, media…) and every authentication
+// challenge.
 void pinWebViewDefaults(WebKitWebView* view);
 
 }  // namespace rirozu::gtk

@@ -1,24 +1,24 @@
 #include "gtk/startup/shell_application.h"
 
 #include "core/startup_failure.h"
-#include "gtk/window/app_menu.h"
+#include "gtk/desktop/desktop_appearance.h"
+#include "gtk/desktop/launch_context.h"
+#include "gtk/desktop/open_request_limit.h"
+#include "gtk/desktop/platform_data_filter.h"
+#include "gtk/desktop/quit_on_signals.h"
+#include "gtk/desktop/url_opener.h"
 #include "gtk/page/bridge/bridge_injection.h"
 #include "gtk/page/context_menu.h"
 #include "gtk/page/crash_recovery.h"
-#include "gtk/desktop/desktop_appearance.h"
 #include "gtk/page/downloads.h"
-#include "gtk/desktop/launch_context.h"
-#include "gtk/window/main_window.h"
 #include "gtk/page/navigation_guard.h"
-#include "gtk/desktop/open_request_limit.h"
 #include "gtk/page/page_origin.h"
 #include "gtk/page/pinned_defaults.h"
-#include "gtk/desktop/quit_on_signals.h"
 #include "gtk/page/scheme_handler.h"
-#include "gtk/testing/test_automation.h"
-#include "gtk/desktop/url_opener.h"
-#include "gtk/startup/version_option.h"
 #include "gtk/page/web_context.h"
+#include "gtk/testing/test_automation.h"
+#include "gtk/window/app_menu.h"
+#include "gtk/window/main_window.h"
 #include "gtk/window/window_language.h"
 #include "gtk/window/window_state.h"
 
@@ -40,7 +40,6 @@ ShellApplication::ShellApplication(HostConfig config, bool automation)
         relabelMainWindow(window_, config_);
       }) {
   registerShellResources();
-  answerVersionOption(G_APPLICATION(app_.get()), config_.version);
   startup_ = SignalConnection(app_.get(), "startup", G_CALLBACK(onStartup), this);
   activate_ = SignalConnection(app_.get(), "activate", G_CALLBACK(onActivate), this);
 }
@@ -71,6 +70,7 @@ WebKitWebView* ShellApplication::showMainWindow() {
 // is touched here and not before registration.
 void ShellApplication::onStartup(GApplication* app, gpointer data) {
   refuseOversizedOpenRequests(g_application_get_dbus_connection(app));
+  checkPlatformDataOnArrival(g_application_get_dbus_connection(app));
   auto* self = static_cast<ShellApplication*>(data);
   self->appearance_ = followDesktopAppearance(g_application_get_dbus_connection(app));
   markPhase("gtk-ready");
