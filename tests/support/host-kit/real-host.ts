@@ -65,7 +65,7 @@ abstract class RunningHost {
   async stop(): Promise<void> {
     try {
       await this.group.stop();
-      await waitForBusNameReleased();
+      await waitForBusNameReleased(undefined, undefined, this.env);
     } finally {
       if (this.ownsDesktop) this.desktop.remove();
     }
