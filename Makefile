@@ -3,6 +3,8 @@ SERVICE_PORT ?= 47821
 LOCAL_ORIGIN := http://127.0.0.1:$(SERVICE_PORT)
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
+# Private folders, Xvfb and a session bus of their own for the real host (tests/support/sealed-session).
+SEALED_SESSION := tests/support/sealed-session/sealed-session
 
 .PHONY: deps build test test-trixie lint format run release package repo package-test demo-headless bench fuzz soak clean
 
@@ -84,7 +86,7 @@ soak: deps
 	RIROZU_HOST=$(abspath $(SOAK_BUILD))/host/rirozu-control \
 	RIROZU_LOCAL_SERVICE=$(abspath $(SOAK_BUILD))/local-service/rirozu-local-service \
 	RIROZU_SERVICE_ORIGIN=$$(cat $(SOAK_BUILD)/page-origin.txt) SOAK_MINUTES=$(SOAK_MINUTES) SOAK_VARIANT=$(SOAK_VARIANT) SOAK_PREVIEWS=$(SOAK_PREVIEWS) \
-	xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+	$(SEALED_SESSION) --screen 1600x1000x24 --service a11y --service dconf -- \
 	  npx vitest run -c tests/soak/vitest.config.ts --reporter=verbose
 
 clean:
@@ -96,7 +98,7 @@ demo-headless: build
 	RIROZU_HOST=$(CURDIR)/build/host/rirozu-control \
 	RIROZU_LOCAL_SERVICE=$(CURDIR)/build/local-service/rirozu-local-service \
 	RIROZU_SERVICE_ORIGIN=$(LOCAL_ORIGIN) RIROZU_TEST_ARTIFACTS=$(CURDIR)/test-artifacts/demo \
-	xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+	$(SEALED_SESSION) --screen 1600x1000x24 --service a11y --service dconf -- \
 	  npx vitest run -c tests/real-host/vitest.config.ts e2e/product -t "sign in through the browser"
 	@echo "Screenshots: test-artifacts/demo/"
 
@@ -112,4 +114,4 @@ bench: deps
 	@cmake --build build-bench/bench -j $(JOBS)
 	RIROZU_LOCAL_SERVICE=$(CURDIR)/build-bench/local-service/rirozu-local-service \
 	RIROZU_SERVICE_ORIGIN=$$(cat build-bench/page-origin.txt) \
-	xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- npx vite-node bench/run.ts
+	$(SEALED_SESSION) --service a11y --service dconf -- npx vite-node bench/run.ts

@@ -20,6 +20,7 @@ import {
   startAutomatedHost,
   startHost,
   waitFor,
+  waitForStandIn,
   waitForWindow,
   windowGeometry,
   type WebDriverSession,
@@ -53,7 +54,7 @@ class StandInPortal {
       String(scheme),
     ]);
     const portal = new StandInPortal(child);
-    await waitFor("the stand-in portal", () => portal.output.includes("ready"), 10_000, 20);
+    await waitForStandIn("the stand-in portal", child, () => portal.output.includes("ready"));
     return portal;
   }
 

@@ -11,6 +11,7 @@ Reads commands from stdin, one a line, and announces each change with SettingCha
                     the same signal from another connection, which owns no portal name: once to everyone and once
                     to DESTINATION alone (a unique name); the portal's own setting stays
 Prints "ready" once it owns its name, and "changed" after each command."""
+import os
 import sys
 
 from gi.repository import Gio, GLib
@@ -108,7 +109,14 @@ def on_name(conn, name):
     print("ready", flush=True)
 
 
+def name_taken(connection, name):
+    """Never queue behind another owner: a test that cannot own the name fails at once and says why."""
+    print(f"{name}: another process owns this name on the session bus (or there is no bus), so this stand-in "
+          "cannot serve it; the test's bus must activate no service of its own for it", file=sys.stderr, flush=True)
+    os._exit(1)
+
+
 loop = GLib.MainLoop()
-Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, on_bus, on_name, lambda *a: loop.quit())
+Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.DO_NOT_QUEUE, on_bus, on_name, name_taken)
 GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, lambda ch, cond: on_command(sys.stdin, cond))
 loop.run()

@@ -28,6 +28,7 @@ import {
   startHost,
   waitFor,
   waitForBusNameReleased,
+  waitForStandIn,
   waitForWindow,
   type AutomatedHost,
   type HostProcess,
@@ -340,7 +341,7 @@ describe("with an instance that does not answer", () => {
     });
     let said = "";
     instance.stdout!.on("data", (chunk) => (said += chunk));
-    await waitFor("the silent instance", () => said.includes("ready\n"));
+    await waitForStandIn("the silent instance", instance, () => said.includes("ready\n"));
     // GDBus gives up waiting for the answer after 25 s.
     const second = launch(
       process.env.RIROZU_HOST!,

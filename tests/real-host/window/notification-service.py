@@ -7,6 +7,7 @@ Usage: notification-service.py [--markup]      (prints "ready" once it owns the 
   --markup: advertises "body-markup", as servers that read the body as markup do
 """
 import json
+import os
 import signal
 import sys
 
@@ -79,12 +80,14 @@ def on_name(connection, name):
 
 
 def on_lost(connection, name):
-    print("lost the name", file=sys.stderr, flush=True)
-    sys.exit(1)
+    """Never queue behind another owner: a test that cannot own the name fails at once and says why."""
+    print(f"{name}: another process owns this name on the session bus (or there is no bus), so this stand-in "
+          "cannot serve it; the test's bus must activate no service of its own for it", file=sys.stderr, flush=True)
+    os._exit(1)
 
 
-Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE, on_bus, on_name,
-                 on_lost)
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.DO_NOT_QUEUE, on_bus,
+                 on_name, on_lost)
 loop = GLib.MainLoop()
 GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, lambda: click() or True)
 GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: loop.quit() or False)

@@ -22,6 +22,7 @@ import {
   startAutomatedHost,
   tool,
   waitFor,
+  waitForStandIn,
   waitForWindow,
   type AutomatedHost,
 } from "../../support/host-kit";
@@ -87,7 +88,7 @@ async function startStandIn(options: { markup?: boolean } = {}): Promise<void> {
       else if (line) calls.push(JSON.parse(line) as Call);
     }
   });
-  await waitFor("the stand-in notification service", () => ready);
+  await waitForStandIn("the stand-in notification service", standIn, () => ready);
 }
 
 async function stopStandIn(): Promise<void> {

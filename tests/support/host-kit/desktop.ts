@@ -5,6 +5,7 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { SealedBus } from "./sealed-bus";
 import { ScriptedBrowser } from "./scripted-browser";
 
 export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
@@ -17,18 +18,29 @@ export interface DesktopOptions {
    * GPU under Xvfb); null leaves GTK to choose, for measurements of its own default.
    */
   gskRenderer?: string | null;
+  /** More of the desktop's environment, e.g. XDG_CURRENT_DESKTOP; the desktop's own bus starts services with it. */
+  env?: NodeJS.ProcessEnv;
+  /**
+   * A session bus of this desktop's own that activates these services of the machine's (as session-bus-config
+   * takes them: "portal", "dconf", "dunst" …) with this desktop's folders; by default the test session's bus.
+   */
+  busServices?: string[];
 }
+
+/** Variables of a desktop session that a private desktop sets itself or leaves out. */
+const isSessionVariable = (name: string) => name.startsWith("XDG_") || name === "WAYLAND_DISPLAY";
 
 export class PrivateDesktop {
   readonly env: NodeJS.ProcessEnv;
   readonly browser: ScriptedBrowser;
+  private readonly bus?: SealedBus;
 
   private constructor(
     readonly root: string,
     options: DesktopOptions,
   ) {
     const env: NodeJS.ProcessEnv = {
-      ...process.env,
+      ...Object.fromEntries(Object.entries(process.env).filter(([name]) => !isSessionVariable(name))),
       HOME: join(root, "home"),
       XDG_DATA_HOME: join(root, "data"),
       XDG_CONFIG_HOME: join(root, "config"),
@@ -38,6 +50,7 @@ export class PrivateDesktop {
       // WebKit must not find a desktop portal or a user's real settings.
       GTK_USE_PORTAL: "0",
       WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+      ...options.env,
     };
     const renderer = options.gskRenderer === undefined ? (process.env.GSK_RENDERER ?? "cairo") : options.gskRenderer;
     if (renderer === null) delete env.GSK_RENDERER;
@@ -45,6 +58,10 @@ export class PrivateDesktop {
     this.env = env;
     for (const dir of ["home", "data", "config", "cache", "state"]) mkdirSync(join(root, dir), { recursive: true });
     mkdirSync(join(root, "runtime"), { recursive: true, mode: 0o700 });
+    if (options.busServices) {
+      this.bus = SealedBus.start(join(root, "bus"), options.busServices, env);
+      env.DBUS_SESSION_BUS_ADDRESS = this.bus.address;
+    }
     this.browser = ScriptedBrowser.install(join(root, "browser"), env.XDG_DATA_HOME!, env.XDG_CONFIG_HOME!);
     if (options.schemeHandler) {
       execFileSync(join(REPO_ROOT, "scripts/register-scheme"), [options.schemeHandler, env.XDG_DATA_HOME!], { env });
@@ -77,6 +94,7 @@ export class PrivateDesktop {
   }
 
   remove(): void {
+    this.bus?.stop();
     rmSync(this.root, { recursive: true, force: true });
   }
 }

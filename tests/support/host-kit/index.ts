@@ -14,6 +14,6 @@ export {
 export { ScriptedBrowser, type BrowserMode, type BrowserStart } from "./scripted-browser";
 export { activateAction, openInApplication, waitForBusNameReleased, APPLICATION_PATH } from "./session-bus";
 export { chooseArea, signInFromStart } from "./page-steps";
-export { sleep, waitFor, freePort } from "./wait";
+export { sleep, waitFor, waitForStandIn, freePort } from "./wait";
 export { WebDriverSession, WebDriverError, type ElementRef } from "./webdriver";
 export * from "./x11";

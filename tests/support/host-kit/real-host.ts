@@ -1,8 +1,8 @@
 // The real host, started the two ways the tests need: as a user starts it (a plain process whose
 // output is read), or in automation mode under WebKitWebDriver. Either way it runs in a private
 // desktop and as its own process group, and stopping it waits until every process of it has
-// ended and its name has left the session bus. The caller provides the X display and the bus
-// (xvfb-run + dbus-run-session).
+// ended and its name has left the session bus. The caller provides the X display and the bus: a sealed
+// session (tests/support/sealed-session).
 import { existsSync, realpathSync } from "node:fs";
 import { PrivateDesktop, type DesktopOptions } from "./desktop";
 import { ProcessGroup } from "./process-group";
@@ -35,8 +35,9 @@ export function hostExecutable(hostExe = process.env.RIROZU_HOST): string {
 }
 
 function checkSession(): void {
-  if (!process.env.DISPLAY) throw new Error("no X display: run under xvfb-run");
-  if (!process.env.DBUS_SESSION_BUS_ADDRESS) throw new Error("no session bus: run under dbus-run-session");
+  if (!process.env.DISPLAY) throw new Error("no X display: run in tests/support/sealed-session/sealed-session");
+  if (!process.env.DBUS_SESSION_BUS_ADDRESS)
+    throw new Error("no session bus: run in tests/support/sealed-session/sealed-session");
 }
 
 function desktopFor(hostExe: string, options: HostOptions): { desktop: PrivateDesktop; owned: boolean } {
@@ -65,7 +66,7 @@ abstract class RunningHost {
   async stop(): Promise<void> {
     try {
       await this.group.stop();
-      await waitForBusNameReleased();
+      await waitForBusNameReleased(undefined, undefined, this.env);
     } finally {
       if (this.ownsDesktop) this.desktop.remove();
     }

@@ -31,3 +31,24 @@ export function freePort(): Promise<number> {
     });
   });
 }
+
+/**
+ * Waits until a stand-in service started as `child` says it is `ready`; fails at once if it ends first (a stand-in
+ * that cannot own its bus name says so on its standard error and exits).
+ */
+export async function waitForStandIn(
+  what: string,
+  child: { exitCode: number | null },
+  ready: () => boolean,
+  timeoutMs = 10_000,
+): Promise<void> {
+  await waitFor(
+    what,
+    () => {
+      if (child.exitCode !== null) throw new Error(`${what} ended with status ${child.exitCode} before it was ready`);
+      return ready();
+    },
+    timeoutMs,
+    20,
+  );
+}

@@ -30,6 +30,9 @@ bool DesktopNotifications::show(GtkWindow* window, const NotifyCommand& command)
   if (!window || gtk_window_is_active(window)) return false;
   const GlibPtr<GNotification> notification(g_notification_new(command.title.c_str()));
   if (!command.body.empty()) g_notification_set_body(notification.get(), server_.bodyFor(command.body).c_str());
+  // The application's icon by the name its desktop entry gives it (installed in the hicolor theme).
+  const GlibPtr<GIcon> icon(g_themed_icon_new(g_application_get_application_id(app_)));
+  g_notification_set_icon(notification.get(), icon.get());
   g_notification_set_default_action_and_target(notification.get(), (std::string("app.") + kShowProjectAction).c_str(),
                                                "s", command.project.c_str());
   // The same id replaces the project's earlier notification.

@@ -15,8 +15,8 @@ namespace rirozu::gtk {
 // The page's desktop notifications, through GNotification: at most one per project (a new one replaces it), none
 // while the window is active, and all of them withdrawn once it becomes active. Clicking one activates the
 // application's action "show-project" with the project, which runs `activated` for a project the page has
-// notified about and nothing else (any program on the session bus may activate the action). A notification server
-// that reads the body as markup gets it escaped. Main thread only.
+// notified about and nothing else (any program on the session bus may activate the action). Each carries the
+// application's icon. The body is escaped unless the server is known to read plain text. Main thread only.
 class DesktopNotifications {
  public:
   using Activated = std::function<void(const std::string& project)>;
