@@ -3,6 +3,9 @@ import type { Locale } from "../../locale";
 import { fixedTexts, translate } from "../catalogue";
 import { Icon } from "./icon";
 
+/** The id of the result line, which describes the connect button after a failure. */
+export const INTEGRATION_MESSAGE_ID = "integration-message";
+
 export interface IntegrationMessageView {
   ok: boolean;
   text: string;
@@ -27,6 +30,7 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
   const locked = integration.locked === true;
   const connected = integration.connected === true;
   const badge = connected ? "connected" : locked ? "locked" : "readyToConnect";
+  const failure = message && !message.ok ? message.text : null;
 
   return (
     <section
@@ -66,10 +70,17 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
           onInput={(event) => props.onApiKey(event.currentTarget.value)}
         />
         <button
+          // Built anew with each failure, so that a screen reader reads the new description.
+          key={failure ?? ""}
           type="button"
           class="primary-button"
-          disabled={locked || busy || apiKey.trim() === ""}
-          onClick={props.onConnect}
+          // While a request runs the button only says so: a disabled button would lose the focus.
+          disabled={locked || (!busy && apiKey.trim() === "")}
+          aria-disabled={busy ? "true" : undefined}
+          aria-describedby={failure !== null ? INTEGRATION_MESSAGE_ID : undefined}
+          onClick={() => {
+            if (!busy) props.onConnect();
+          }}
         >
           {busy ? (
             <Icon name="LoaderCircle" size={17} class="spin" hidden={false} />
@@ -90,7 +101,17 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
         {translate(locale, "apiKeySecurity")}
       </p>
       {message ? (
-        <p class={message.ok ? "integration-message success" : "integration-message error"}>{message.text}</p>
+        <p
+          id={INTEGRATION_MESSAGE_ID}
+          class={message.ok ? "integration-message success" : "integration-message error"}
+          // Focus comes here after a connect: a focused region is read by its name.
+          role="region"
+          aria-label={message.text}
+          aria-live={message.ok ? "polite" : "assertive"}
+          tabIndex={-1}
+        >
+          {message.text}
+        </p>
       ) : null}
     </section>
   );
