@@ -107,7 +107,7 @@ export function planFocus(
  */
 function planConnectFocus(before: WorkspaceSnapshot, after: WorkspaceSnapshot): FocusMove | null {
   const message = after.integrationMessage;
-  if (!before.connecting || after.connecting || message === null || message === before.integrationMessage) return null;
+  if (!before.connecting || after.connecting || message === null) return null;
   const pressable = after.apiKey.trim() !== "" && after.selectedProject?.integrations?.mailerlite?.locked !== true;
   return !message.ok && pressable ? move("connect", "connect") : move("integrationMessage", "connect");
 }

@@ -135,8 +135,8 @@ describe("requestPreview", () => {
 
   it("puts the preview on show back when the next request fails, and polls it again if pending", async () => {
     for (const [status, refusal] of [
-      ["ready", new ApiError("The photo must be a JPEG, PNG or WebP image.", 415, "unsupported_image")],
-      ["queued", new ApiError("Service Unavailable", 503, "server_error")],
+      ["ready", new ApiError("The photo must be a JPEG, PNG or WebP image.", 415, "server")],
+      ["queued", new ApiError("Service Unavailable", 503, "server")],
     ] as const) {
       const t = await withDraft(status);
       const shown = t.state.draft;
