@@ -1,7 +1,25 @@
+import { useRef } from "preact/hooks";
 import type { Project } from "../../service/model";
 import type { Locale } from "../../locale";
 import { fixedTexts, translate } from "../catalogue";
 import { Icon } from "./icon";
+
+const KEY_FIELD_ID = "mailerlite-api-key";
+
+/**
+ * A key for the key field that changes with each connect result while focus is elsewhere. Orca (WebKitGTK) keeps
+ * the text field typed in last as its caret context and stays silent when focus comes back to that same object;
+ * a field built anew is a new object and is named again. A field the user is typing in is left alone.
+ */
+function useFreshFieldKey(message: IntegrationMessageView | null | undefined): number {
+  const key = useRef(0);
+  const seen = useRef(message);
+  if (message !== seen.current) {
+    seen.current = message;
+    if (typeof document === "undefined" || document.activeElement?.id !== KEY_FIELD_ID) key.current += 1;
+  }
+  return key.current;
+}
 
 /** The id of the result line, which describes the connect button after a failure. */
 export const INTEGRATION_MESSAGE_ID = "integration-message";
@@ -31,6 +49,7 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
   const connected = integration.connected === true;
   const badge = connected ? "connected" : locked ? "locked" : "readyToConnect";
   const failure = message && !message.ok ? message.text : null;
+  const fieldKey = useFreshFieldKey(message);
 
   return (
     <section
@@ -58,7 +77,8 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
           {translate(locale, "apiKey")}
         </label>
         <input
-          id="mailerlite-api-key"
+          key={fieldKey}
+          id={KEY_FIELD_ID}
           // The label is shown in capitals; the name is the written text.
           aria-label={translate(locale, "apiKey")}
           type="password"
