@@ -2,6 +2,7 @@
 // functions, and the few texts that views carry, with the limits those texts are written from.
 import type { Locale } from "../locale";
 import type { DraftStatus } from "../service/model";
+import type { PhotoProblem } from "./photo-check";
 
 const de = {
   language: "Sprache",
@@ -254,6 +255,10 @@ export interface LocaleTexts {
   /** Follows the quota count, e.g. "2/3". */
   quotaLeft: string;
   menuPhoto: string;
+  /** Beside the photo field: the file it holds. */
+  photoChosen(name: string): string;
+  /** Beside the photo field: why a file was not taken (nothing was sent). */
+  photoProblems: Readonly<Record<PhotoProblem, string>>;
 }
 
 const deTexts: LocaleTexts = {
@@ -295,6 +300,13 @@ const deTexts: LocaleTexts = {
   distinctActions: { update: "Aktualisieren" },
   quotaLeft: "Veröffentlichungen heute übrig",
   menuPhoto: "Menüfoto (optional)",
+  photoChosen: (name) => `Gewähltes Foto: ${name}`,
+  photoProblems: {
+    empty: "Die Datei ist leer. Wählen Sie ein Foto der Speisekarte.",
+    unreadable: "Die Datei konnte nicht gelesen werden. Wählen Sie sie erneut oder eine andere.",
+    tooLarge: "Das Foto ist größer als 8 MB. Wählen Sie ein kleineres.",
+    notImage: "Das Foto muss ein JPEG-, PNG- oder WebP-Bild sein.",
+  },
 };
 
 const enTexts: LocaleTexts = {
@@ -324,6 +336,13 @@ const enTexts: LocaleTexts = {
   distinctActions: {},
   quotaLeft: "publishes left today",
   menuPhoto: "Menu photo (optional)",
+  photoChosen: (name) => `Chosen photo: ${name}`,
+  photoProblems: {
+    empty: "The file is empty. Choose a photo of the menu.",
+    unreadable: "The file could not be read. Choose it again or another one.",
+    tooLarge: "The photo is larger than 8 MB. Choose a smaller one.",
+    notImage: "The photo must be a JPEG, PNG or WebP image.",
+  },
 };
 
 /** The texts of `locale` beside the keyed catalogue; any locale other than "de" reads English. */

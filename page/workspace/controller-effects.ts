@@ -63,6 +63,7 @@ export function workspaceEffects(host: EffectHost): readonly StoreEffect<Workspa
           reviewed: false,
           promptText: "",
           menuPhoto: null,
+          menuPhotoProblem: null,
           apiKey: "",
           integrationMessage: null,
           previewSlow: false,

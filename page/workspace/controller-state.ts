@@ -10,6 +10,7 @@ import {
   type Permission,
   type Project,
 } from "../service/model";
+import type { PhotoProblem } from "./photo-check";
 
 /** The only persisted state: the interface language, under this local-storage key. */
 export const LOCALE_STORAGE_KEY = "zavere-zuzezod-uzuroz";
@@ -38,6 +39,8 @@ export interface WorkspaceState {
   selectedPermissionKey: string;
   promptText: string;
   menuPhoto: File | null;
+  /** Why the last file offered as the photo was not taken; null once one is taken or the field is left. */
+  menuPhotoProblem: PhotoProblem | null;
   draft: Draft | null;
   /** The pending draft has taken longer than usual; polls come less often. */
   previewSlow: boolean;
@@ -82,6 +85,7 @@ export function initialState(locale: Locale): WorkspaceState {
     selectedPermissionKey: "",
     promptText: "",
     menuPhoto: null,
+    menuPhotoProblem: null,
     draft: null,
     previewSlow: false,
     creating: false,

@@ -12,6 +12,7 @@ import {
   type WorkspaceState,
 } from "./controller-state";
 import { POLL_INTERVAL_MS } from "./draft-polling";
+import { checkPhoto } from "./photo-check";
 import { AnswerLine } from "./flows/answer-line";
 import { BusyRuns } from "./flows/busy";
 import { DraftsFlow } from "./flows/drafts";
@@ -150,7 +151,7 @@ export class WorkspaceController {
     // longer see must not turn an empty request into the photo-only prompt.
     const permission =
       this.store.get().selectedProject?.permissions.find((entry) => permissionKey(entry) === key) ?? null;
-    if (menuTypeOf(permission) === null) patch.menuPhoto = null;
+    if (menuTypeOf(permission) === null) Object.assign(patch, { menuPhoto: null, menuPhotoProblem: null });
     this.update(patch);
   };
 
@@ -159,7 +160,24 @@ export class WorkspaceController {
   };
 
   readonly setMenuPhoto = (file: File | null): void => {
-    this.update({ menuPhoto: file ?? null });
+    this.update({ menuPhoto: file ?? null, menuPhotoProblem: null });
+  };
+
+  /**
+   * What the photo field, a drop and a paste call: takes `file` as the menu photo once its content shows a
+   * photo the service accepts; otherwise drops the photo held and says why, so that nothing is sent.
+   * Resolves when the field shows the outcome.
+   */
+  readonly offerMenuPhoto = async (file: File | null): Promise<void> => {
+    if (file === null) return this.setMenuPhoto(null);
+    const { selectedProjectId, selectedPermissionKey } = this.store.current();
+    const check = await checkPhoto(file);
+    const now = this.store.current();
+    // The field it was offered to has gone meanwhile.
+    if (this.disposed || now.selectedProjectId !== selectedProjectId) return;
+    if (now.selectedPermissionKey !== selectedPermissionKey) return;
+    if (check.ok) this.setMenuPhoto(check.photo);
+    else this.update({ menuPhoto: null, menuPhotoProblem: check.problem });
   };
 
   readonly setApiKey = (text: string): void => {

@@ -19,6 +19,12 @@ export const focusPlaces = {
   retry: ".empty-state .secondary-button",
   /** The create button, described by the error text after a failed request. */
   create: ".prompt-footer .primary-button",
+  /** The menu photo field, described by the file it holds or by why it took none. */
+  photo: "#menu-photo",
+  /** The e-mail panel's connect button, described by its failure line after a failed connect. */
+  connect: ".integration-form .primary-button",
+  /** The e-mail panel's result line, a named region. */
+  integrationMessage: ".integration-message",
   /** The draft panel in whichever form it takes: building, details needed, failed or preview. */
   draft: ".control-main > .processing, .control-main > .preview-panel",
   /** The publish button, described by the error text after a failed publish. */
@@ -72,6 +78,13 @@ export function planFocus(
     return after.selectedProject !== null ? move("workspace") : null;
   }
 
+  const connected = planConnectFocus(before, after);
+  if (connected !== null) return connected;
+
+  const failed = after.errorText !== null && after.errorText !== before.errorText;
+  // A failed request leaves the preview that was on show; the user's place is still the create button.
+  if (failed && before.creating && !after.creating) return move("create", "create");
+
   const draftBefore = before.draft;
   const draftAfter = after.draft;
   if (draftAfter !== null && draftAfter.status === "published" && draftBefore?.status !== "published") {
@@ -84,8 +97,17 @@ export function planFocus(
     if (!isDraftPending(draftAfter.status)) return move("draft");
   }
 
-  const failed = after.errorText !== null && after.errorText !== before.errorText;
-  if (failed && before.creating && !after.creating && draftAfter === null) return move("create", "create");
   if (failed && before.publishing && !after.publishing && draftAfter !== null) return move("publish", "publish");
   return null;
+}
+
+/**
+ * After a connect: a failure is read on the connect button it describes while the button can be pressed again;
+ * otherwise (a success empties the key, so the button is disabled) focus goes to the result line.
+ */
+function planConnectFocus(before: WorkspaceSnapshot, after: WorkspaceSnapshot): FocusMove | null {
+  const message = after.integrationMessage;
+  if (!before.connecting || after.connecting || message === null) return null;
+  const pressable = after.apiKey.trim() !== "" && after.selectedProject?.integrations?.mailerlite?.locked !== true;
+  return !message.ok && pressable ? move("connect", "connect") : move("integrationMessage", "connect");
 }

@@ -128,6 +128,26 @@ describe("requestPreview", () => {
     expect(t.state).toMatchObject({ creating: false, draft: null, errorText: translate("de", "paymentPaused") });
   });
 
+  it("puts the preview on show back when the next request fails, and polls it again if pending", async () => {
+    for (const [status, refusal] of [
+      ["ready", new ApiError("The photo must be a JPEG, PNG or WebP image.", 415, "server")],
+      ["queued", new ApiError("Service Unavailable", 503, "server")],
+    ] as const) {
+      const t = await withDraft(status);
+      const shown = t.state.draft;
+      t.controller.setReviewed(true);
+      t.controller.setMenuPhoto(photo());
+      void t.controller.requestPreview();
+      expect(t.state.draft).toBeNull();
+      t.client.take("prepareRestaurantMenu").reject(refusal);
+      await settle();
+      expect(t.state).toMatchObject({ draft: shown, reviewed: true, creating: false });
+      expect(t.state.errorText).not.toBeNull();
+      vi.advanceTimersByTime(5_000);
+      expect(t.client.count("getDraft") > 0, `polls of a ${status} draft`).toBe(status === "queued");
+    }
+  });
+
   it("keeps the photo between menu areas and drops it under an area without a photo input", async () => {
     const t = setup();
     await t.signedIn();
@@ -139,6 +159,41 @@ describe("requestPreview", () => {
     expect(t.state.menuPhoto).toBeNull();
     await t.controller.requestPreview();
     expect(t.client.count("createDraft")).toBe(0);
+  });
+});
+
+describe("offerMenuPhoto", () => {
+  const jpeg = () => new File([new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 0x10])], "karte.png", { type: "image/png" });
+
+  it("takes a photo typed by its content and sends it so", async () => {
+    const t = setup();
+    await t.signedIn();
+    await t.controller.offerMenuPhoto(jpeg());
+    expect(t.state).toMatchObject({ menuPhoto: { name: "karte.png", type: "image/jpeg" }, menuPhotoProblem: null });
+    void t.controller.requestPreview();
+    expect(t.client.take("prepareRestaurantMenu").args[0]).toMatchObject({ image: t.state.menuPhoto });
+  });
+
+  it("refuses what is no photo at the field: the held photo is dropped, nothing is sent, the preview stays", async () => {
+    const t = await withDraft("ready");
+    const shown = t.state.draft;
+    await t.controller.offerMenuPhoto(jpeg());
+    await t.controller.offerMenuPhoto(new File(["GIF89a"], "menu.jpg", { type: "image/jpeg" }));
+    expect(t.state).toMatchObject({ menuPhoto: null, menuPhotoProblem: "notImage", draft: shown });
+    t.controller.setPromptText("");
+    await t.controller.requestPreview();
+    expect(t.client.count("prepareRestaurantMenu")).toBe(0);
+    await t.controller.offerMenuPhoto(jpeg());
+    expect(t.state.menuPhotoProblem).toBeNull();
+  });
+
+  it("drops the outcome when the field has gone meanwhile", async () => {
+    const t = setup();
+    await t.signedIn();
+    const offered = t.controller.offerMenuPhoto(jpeg());
+    t.controller.setSelectedPermissionKey("restaurant_menus:monthly");
+    await offered;
+    expect(t.state.menuPhoto).toBeNull();
   });
 });
 

@@ -5,7 +5,7 @@ import { DraftPolling, type PollOutcome } from "../draft-polling";
 import { errorMessage } from "../labels";
 import { AnswerLine, type Ticket } from "./answer-line";
 import type { BusyRuns } from "./busy";
-import { isTransient } from "./failures";
+import { isTransient, isUnauthenticated } from "./failures";
 import type { FlowHost } from "./flow-host";
 import type { SessionFlow } from "./session";
 
@@ -56,6 +56,8 @@ export class DraftsFlow {
 
     const locale = s.locale;
     const menuType = s.menuType;
+    // What a failed request puts back: the user keeps the preview they had.
+    const kept: Partial<WorkspaceState> = { draft: s.draft, reviewed: s.reviewed, previewSlow: s.previewSlow };
     this.drafts.moveOn();
     const context = this.context();
     const run = this.busy.begin("creating", project.id);
@@ -85,7 +87,8 @@ export class DraftsFlow {
         this.host.update({ draft });
       }
     } catch (error) {
-      this.session.fail(error, locale, context.session, this.holds(context));
+      // Polls of the kept draft start afresh once it is on show again (the polling effect).
+      this.session.fail(error, locale, context.session, this.holds(context), isUnauthenticated(error) ? {} : kept);
     } finally {
       this.busy.end(run);
     }

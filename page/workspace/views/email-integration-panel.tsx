@@ -1,7 +1,28 @@
+import { useRef } from "preact/hooks";
 import type { Project } from "../../service/model";
 import type { Locale } from "../../locale";
 import { fixedTexts, translate } from "../catalogue";
 import { Icon } from "./icon";
+
+const KEY_FIELD_ID = "mailerlite-api-key";
+
+/**
+ * A key for the key field that changes with each connect result while focus is elsewhere. Orca (WebKitGTK) keeps
+ * the text field typed in last as its caret context and stays silent when focus comes back to that same object;
+ * a field built anew is a new object and is named again. A field the user is typing in is left alone.
+ */
+function useFreshFieldKey(message: IntegrationMessageView | null | undefined): number {
+  const key = useRef(0);
+  const seen = useRef(message);
+  if (message !== seen.current) {
+    seen.current = message;
+    if (typeof document === "undefined" || document.activeElement?.id !== KEY_FIELD_ID) key.current += 1;
+  }
+  return key.current;
+}
+
+/** The id of the result line, which describes the connect button after a failure. */
+export const INTEGRATION_MESSAGE_ID = "integration-message";
 
 export interface IntegrationMessageView {
   ok: boolean;
@@ -27,6 +48,8 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
   const locked = integration.locked === true;
   const connected = integration.connected === true;
   const badge = connected ? "connected" : locked ? "locked" : "readyToConnect";
+  const failure = message && !message.ok ? message.text : null;
+  const fieldKey = useFreshFieldKey(message);
 
   return (
     <section
@@ -54,7 +77,8 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
           {translate(locale, "apiKey")}
         </label>
         <input
-          id="mailerlite-api-key"
+          key={fieldKey}
+          id={KEY_FIELD_ID}
           // The label is shown in capitals; the name is the written text.
           aria-label={translate(locale, "apiKey")}
           type="password"
@@ -66,10 +90,17 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
           onInput={(event) => props.onApiKey(event.currentTarget.value)}
         />
         <button
+          // Built anew with each failure, so that a screen reader reads the new description.
+          key={failure ?? ""}
           type="button"
           class="primary-button"
-          disabled={locked || busy || apiKey.trim() === ""}
-          onClick={props.onConnect}
+          // While a request runs the button only says so: a disabled button would lose the focus.
+          disabled={locked || (!busy && apiKey.trim() === "")}
+          aria-disabled={busy ? "true" : undefined}
+          aria-describedby={failure !== null ? INTEGRATION_MESSAGE_ID : undefined}
+          onClick={() => {
+            if (!busy) props.onConnect();
+          }}
         >
           {busy ? (
             <Icon name="LoaderCircle" size={17} class="spin" hidden={false} />
@@ -90,7 +121,17 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
         {translate(locale, "apiKeySecurity")}
       </p>
       {message ? (
-        <p class={message.ok ? "integration-message success" : "integration-message error"}>{message.text}</p>
+        <p
+          id={INTEGRATION_MESSAGE_ID}
+          class={message.ok ? "integration-message success" : "integration-message error"}
+          // Focus comes here after a connect: a focused region is read by its name.
+          role="region"
+          aria-label={message.text}
+          aria-live={message.ok ? "polite" : "assertive"}
+          tabIndex={-1}
+        >
+          {message.text}
+        </p>
       ) : null}
     </section>
   );

@@ -4,6 +4,7 @@ import type { Locale } from "../../locale";
 import { fixedTexts, localeTexts, PROMPT_MAX_LENGTH, translate } from "../catalogue";
 import { areaOptions } from "../area-options";
 import { areaDescription } from "../labels";
+import { firstFileOf, type PhotoProblem } from "../photo-check";
 import { ERROR_TEXT_ID } from "./error-banner";
 import { Icon } from "./icon";
 
@@ -16,6 +17,8 @@ export interface PromptPanelProps {
   selectedQuota: MenuQuota | null | undefined;
   promptText: string;
   menuPhoto: File | null | undefined;
+  /** Why the last file offered as the photo was not taken. */
+  menuPhotoProblem?: PhotoProblem | null;
   creating: boolean;
   /** The workspace's error text: it describes the create button after a failed request. */
   errorText?: string | null;
@@ -23,7 +26,8 @@ export interface PromptPanelProps {
   canCreate: boolean;
   onPermissionKey: (key: string) => void;
   onPromptText: (text: string) => void;
-  onMenuPhoto: (file: File | null) => void;
+  /** Checks and takes (or refuses) a photo; resolves when the field shows the outcome. */
+  onMenuPhoto: (file: File | null) => Promise<void> | void;
   onCreate: () => void;
 }
 
@@ -50,11 +54,43 @@ export function PromptPanel(props: PromptPanelProps) {
   };
   const choosePhoto = (event: JSX.TargetedEvent<HTMLInputElement>) => {
     const files = event.currentTarget.files;
-    props.onMenuPhoto(files && files.length > 0 ? files[0] : null);
+    void props.onMenuPhoto(files && files.length > 0 ? files[0] : null);
   };
+  // A photo dropped anywhere on the panel, or pasted while focus is in it, goes to the photo field.
+  const takesPhoto = menuType != null && !locked;
+  const dragOver = (event: JSX.TargetedDragEvent<HTMLDivElement>) => {
+    if (!takesPhoto || !(event.dataTransfer?.types.includes("Files") ?? false)) return;
+    event.preventDefault();
+    event.dataTransfer!.dropEffect = "copy";
+  };
+  const drop = (event: JSX.TargetedDragEvent<HTMLDivElement>) => {
+    const file = takesPhoto ? firstFileOf(event.dataTransfer) : null;
+    if (file === null) return;
+    event.preventDefault();
+    void props.onMenuPhoto(file);
+  };
+  const paste = (event: JSX.TargetedClipboardEvent<HTMLDivElement>) => {
+    const file = takesPhoto ? firstFileOf(event.clipboardData) : null;
+    if (file === null) return;
+    event.preventDefault();
+    // A keyboard user hears what the field took: focus goes to it, described by the outcome.
+    void Promise.resolve(props.onMenuPhoto(file)).then(() => document.getElementById("menu-photo")?.focus());
+  };
+  const problem = props.menuPhotoProblem ?? null;
+  const photoNote =
+    problem !== null
+      ? localeTexts(locale).photoProblems[problem]
+      : menuPhoto != null
+        ? localeTexts(locale).photoChosen(menuPhoto.name)
+        : null;
 
   return (
-    <div class={locked ? "panel prompt-panel is-locked" : "panel prompt-panel"}>
+    <div
+      class={locked ? "panel prompt-panel is-locked" : "panel prompt-panel"}
+      onDragOver={dragOver}
+      onDrop={drop}
+      onPaste={paste}
+    >
       <div class="panel-heading">
         <div class="icon-chip">
           <Icon name="Sparkles" size={19} hidden />
@@ -116,10 +152,13 @@ export function PromptPanel(props: PromptPanelProps) {
             {localeTexts(locale).menuPhoto}
           </label>
           <input
-            // A new area or project gets a fresh field that shows no chosen file.
-            key={`${String(project.id)}|${props.selectedPermissionKey}`}
+            // A new area or project gets a fresh field that shows no chosen file; a new outcome a field that a
+            // screen reader reads afresh, with the note that describes it.
+            key={`${String(project.id)}|${props.selectedPermissionKey}|${photoNote ?? ""}`}
             id="menu-photo"
             aria-label={localeTexts(locale).menuPhoto}
+            aria-describedby={photoNote !== null ? "menu-photo-note" : undefined}
+            aria-invalid={problem !== null ? "true" : undefined}
             type="file"
             accept="image/jpeg,image/png,image/webp"
             disabled={locked}
@@ -128,6 +167,15 @@ export function PromptPanel(props: PromptPanelProps) {
             ref={showHeldPhoto}
             onChange={choosePhoto}
           />
+          {photoNote !== null ? (
+            <p
+              id="menu-photo-note"
+              class={problem !== null ? "field-help photo-note is-problem" : "field-help photo-note"}
+              role={problem !== null ? "alert" : "status"}
+            >
+              {photoNote}
+            </p>
+          ) : null}
         </>
       ) : null}
 

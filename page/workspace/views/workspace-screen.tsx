@@ -133,12 +133,13 @@ export function WorkspaceScreen({ state, controller }: WorkspaceScreenProps) {
                 selectedQuota={state.selectedQuota}
                 promptText={state.promptText}
                 menuPhoto={state.menuPhoto}
+                menuPhotoProblem={state.menuPhotoProblem}
                 creating={state.creating}
                 errorText={state.errorText}
                 canCreate={state.canCreatePreview}
                 onPermissionKey={controller.setSelectedPermissionKey}
                 onPromptText={controller.setPromptText}
-                onMenuPhoto={controller.setMenuPhoto}
+                onMenuPhoto={controller.offerMenuPhoto}
                 onCreate={() => void controller.requestPreview()}
               />
               {state.draft ? (

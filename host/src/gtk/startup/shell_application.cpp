@@ -15,6 +15,7 @@
 #include "gtk/page/page_origin.h"
 #include "gtk/page/pinned_defaults.h"
 #include "gtk/page/scheme_handler.h"
+#include "gtk/page/service_languages.h"
 #include "gtk/page/web_context.h"
 #include "gtk/testing/test_automation.h"
 #include "gtk/window/app_menu.h"
@@ -36,6 +37,7 @@ ShellApplication::ShellApplication(HostConfig config, bool automation)
       notify_([this](const NotifyCommand& c) { return notifications_ && notifications_->show(window_, c); }),
       followLanguage_([this](std::string_view language) {
         if (!window_ || !language_->set(language)) return;
+        preferPageLanguage(context_.get(), language_->current());
         windowLanguageChanged(window_, language_->current());
         relabelMainWindow(window_, config_);
       }) {
@@ -78,6 +80,7 @@ void ShellApplication::onStartup(GApplication* app, gpointer data) {
   const auto& remembered = rememberedWindowState();
   self->language_ = std::make_unique<WindowLanguage>(remembered ? remembered->language : std::string());
   self->context_ = makePersistentSandboxedContext(self->config_.identifier);
+  preferPageLanguage(self->context_.get(), self->language_->current());
   registerAssetScheme(self->context_.get(), self->config_);
   refuseDownloads(self->context_.get());
   if (self->automation_)
