@@ -254,7 +254,15 @@ export interface LocaleTexts {
   /** Follows the quota count, e.g. "2/3". */
   quotaLeft: string;
   menuPhoto: string;
+  /** The name and placeholder of the filter field above a long project list. */
+  projectFilter: string;
+  /** How many projects the filter leaves of all, e.g. "12 von 50.000 Projekten"; `shown` equals `total` when unfiltered. */
+  projectMatches(shown: number, total: number): string;
 }
+
+// Made once: a number format costs far more to make than to use.
+const countDe = new Intl.NumberFormat("de-DE");
+const countEn = new Intl.NumberFormat("en-US");
 
 const deTexts: LocaleTexts = {
   areas: {
@@ -295,6 +303,11 @@ const deTexts: LocaleTexts = {
   distinctActions: { update: "Aktualisieren" },
   quotaLeft: "Veröffentlichungen heute übrig",
   menuPhoto: "Menüfoto (optional)",
+  projectFilter: "Projekte filtern",
+  projectMatches: (shown, total) =>
+    shown === total
+      ? `${countDe.format(total)} ${total === 1 ? "Projekt" : "Projekte"}`
+      : `${countDe.format(shown)} von ${countDe.format(total)} Projekten`,
 };
 
 const enTexts: LocaleTexts = {
@@ -324,6 +337,11 @@ const enTexts: LocaleTexts = {
   distinctActions: {},
   quotaLeft: "publishes left today",
   menuPhoto: "Menu photo (optional)",
+  projectFilter: "Filter projects",
+  projectMatches: (shown, total) =>
+    shown === total
+      ? `${countEn.format(total)} ${total === 1 ? "project" : "projects"}`
+      : `${countEn.format(shown)} of ${countEn.format(total)} ${total === 1 ? "project" : "projects"}`,
 };
 
 /** The texts of `locale` beside the keyed catalogue; any locale other than "de" reads English. */
