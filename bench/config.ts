@@ -15,7 +15,7 @@ export const BASELINE = join(BUILD, "bench/bench-baseline");
 export const SERVING = join(BUILD, "bench/serving-bench");
 export const DIST = join(BUILD, "dist");
 export const SECTIONS = new Set(
-  (process.env.BENCH_SECTIONS ?? "size,serving,startup,phases,workspace,render,language,poll,delivery,tuning").split(
-    ",",
-  ),
+  (
+    process.env.BENCH_SECTIONS ?? "size,serving,startup,phases,workspace,accounts,render,language,poll,delivery,tuning"
+  ).split(","),
 );

@@ -18,12 +18,14 @@ import { size } from "./sections/size";
 import { startupAndMemory } from "./sections/startup";
 import { tuning } from "./sections/tuning";
 import { workspaceMemory } from "./sections/workspace";
+import { bigAccounts } from "./sections/accounts";
 
 async function main(): Promise<void> {
   // The sections in headless Chromium alone need neither the host nor the bare program.
   const needsPrograms = ["startup", "phases", "workspace", "delivery", "tuning"].some((s) => SECTIONS.has(s));
   if (needsPrograms)
     for (const exe of [HOST, BASELINE]) if (!existsSync(exe)) throw new Error(`missing ${exe}: run make bench`);
+  if (SECTIONS.has("accounts") && !existsSync(HOST)) throw new Error(`missing ${HOST}: run make bench`);
   if (!process.env.DISPLAY || !process.env.DBUS_SESSION_BUS_ADDRESS)
     throw new Error("run under xvfb-run + dbus-run-session (make bench)");
   process.env.RIROZU_DIST = DIST;
@@ -45,6 +47,7 @@ async function main(): Promise<void> {
     if (SECTIONS.has("startup")) await startupAndMemory(h);
     if (SECTIONS.has("phases")) await startupPhases();
     if (SECTIONS.has("workspace")) await workspaceMemory(h);
+    if (SECTIONS.has("accounts")) await bigAccounts(h);
     if (SECTIONS.has("render")) await rendering(h);
     if (SECTIONS.has("language")) await languageSwitch(h);
     if (SECTIONS.has("poll")) await polling(h);

@@ -35,7 +35,7 @@ export async function rendering(h: Harness): Promise<void> {
       serverProject({ id: i + 1, projectName: `Project ${i + 1}`, permissions: websiteOnly }),
     );
     await app.signIn({ formOnly: true });
-    await app.page.waitForFunction(() => document.querySelectorAll(".project-nav-item").length === 500, undefined, {
+    await app.page.waitForFunction(() => document.querySelector('.project-nav-item[aria-setsize="500"]'), undefined, {
       timeout: 30_000,
     });
     const timed = (act: string, done: string, request?: string) =>
@@ -49,9 +49,14 @@ export async function rendering(h: Harness): Promise<void> {
     for (let i = 0; i < RUNS; i++) {
       // Projects from the 100th on, spread over the list, whatever the number of runs.
       const n = 100 + ((i * 97) % 400);
+      // The list draws the rows in view: it is scrolled to the project before the clock starts.
+      await app.page.evaluate((row) => {
+        document.querySelector(".project-list")!.scrollTop = row * 62;
+      }, n - 1);
+      await app.page.locator(`.project-nav-item[aria-posinset="${n}"]`).waitFor({ state: "attached" });
       switches.push(
         await measure(
-          `document.querySelectorAll(".project-nav-item")[${n - 1}].click()`,
+          `document.querySelector('.project-nav-item[aria-posinset="${n}"]').click()`,
           `document.querySelector(".workspace-header h1")?.textContent === "Project ${n}"`,
         ),
       );
@@ -62,11 +67,15 @@ export async function rendering(h: Harness): Promise<void> {
       before: `old text ${i}`,
       after: `new text ${i}`,
     }));
+    await app.page.evaluate(() => {
+      document.querySelector(".project-list")!.scrollTop = 0;
+    });
+    await app.page.locator('.project-nav-item[aria-posinset="1"]').waitFor({ state: "attached" });
     const drafts: number[] = [];
     const answered: number[] = [];
     for (let i = 0; i < RUNS; i++) {
       scripted.draft = serverDraft(1 + i, "pending_approval", { moduleId: "website_copy", diff: rows });
-      await app.page.locator(".project-nav-item").nth(i).click();
+      await app.page.locator(`.project-nav-item[aria-posinset="${i + 1}"]`).click();
       await app.page.locator("#prompt").fill(`Rewrite the opening hours text, round ${i}`);
       const run = await timed(
         `document.querySelector(".prompt-footer .primary-button").click()`,

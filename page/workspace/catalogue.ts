@@ -259,7 +259,15 @@ export interface LocaleTexts {
   photoChosen(name: string): string;
   /** Beside the photo field: why a file was not taken (nothing was sent). */
   photoProblems: Readonly<Record<PhotoProblem, string>>;
+  /** The name and placeholder of the filter field above a long project list. */
+  projectFilter: string;
+  /** How many projects the filter leaves of all, e.g. "12 von 50.000 Projekten"; `shown` equals `total` when unfiltered. */
+  projectMatches(shown: number, total: number): string;
 }
+
+// Made once: a number format costs far more to make than to use.
+const countDe = new Intl.NumberFormat("de-DE");
+const countEn = new Intl.NumberFormat("en-US");
 
 const deTexts: LocaleTexts = {
   areas: {
@@ -307,6 +315,11 @@ const deTexts: LocaleTexts = {
     tooLarge: "Das Foto ist größer als 8 MB. Wählen Sie ein kleineres.",
     notImage: "Das Foto muss ein JPEG-, PNG- oder WebP-Bild sein.",
   },
+  projectFilter: "Projekte filtern",
+  projectMatches: (shown, total) =>
+    shown === total
+      ? `${countDe.format(total)} ${total === 1 ? "Projekt" : "Projekte"}`
+      : `${countDe.format(shown)} von ${countDe.format(total)} Projekten`,
 };
 
 const enTexts: LocaleTexts = {
@@ -343,6 +356,11 @@ const enTexts: LocaleTexts = {
     tooLarge: "The photo is larger than 8 MB. Choose a smaller one.",
     notImage: "The photo must be a JPEG, PNG or WebP image.",
   },
+  projectFilter: "Filter projects",
+  projectMatches: (shown, total) =>
+    shown === total
+      ? `${countEn.format(total)} ${total === 1 ? "project" : "projects"}`
+      : `${countEn.format(shown)} of ${countEn.format(total)} ${total === 1 ? "project" : "projects"}`,
 };
 
 /** The texts of `locale` beside the keyed catalogue; any locale other than "de" reads English. */

@@ -103,11 +103,21 @@ export function menuTypeOf(permission: Permission | null): MenuType | null {
   return first === "weekly" || first === "monthly" ? first : null;
 }
 
+/**
+ * The selected project of a list, remembered for the last list and id: every keystroke derives the
+ * view anew, and a search through tens of thousands of projects must not be part of it.
+ */
+let lastLookup: { projects: readonly Project[]; id: Identifier | null; found: Project | null } | null = null;
+
+function projectById(projects: readonly Project[], id: Identifier | null): Project | null {
+  if (lastLookup !== null && lastLookup.projects === projects && lastLookup.id === id) return lastLookup.found;
+  const found = id === null ? null : (projects.find((project) => project.id === id) ?? null);
+  lastLookup = { projects, id, found };
+  return found;
+}
+
 export function derive(state: WorkspaceState): WorkspaceSnapshot {
-  const selectedProject =
-    state.selectedProjectId === null
-      ? null
-      : (state.projects.find((project) => project.id === state.selectedProjectId) ?? null);
+  const selectedProject = projectById(state.projects, state.selectedProjectId);
   const selectedPermission =
     selectedProject?.permissions.find((permission) => permissionKey(permission) === state.selectedPermissionKey) ??
     null;

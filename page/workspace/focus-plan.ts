@@ -11,6 +11,8 @@ export const focusPlaces = {
   signIn: ".sign-in-button",
   /** The project list, while the first list (or the list after a failed one) loads. */
   projectList: "nav.project-nav",
+  /** The project list's active option (its one Tab stop), where a rebuilt list keeps the user's place. */
+  projectOption: '.project-nav-item[tabindex="0"]',
   /** The main area, named by the selected project's title. */
   workspace: "main.workspace",
   /** The header's refresh button. */

@@ -52,13 +52,13 @@ it("says it waits for the browser, then lands on the project list and the select
   await focusIs({ tag: "main", role: "main", name: "Trattoria Sole" });
 });
 
-it("speaks the selected project as pressed, current and described as such, the others not", async () => {
+it("speaks the selected project as selected, current and described as such, the others not", async () => {
   const states = await page
     .locator(".project-nav-item")
     .evaluateAll((items) =>
       items.map((item) => [
         item.querySelector("strong")?.textContent,
-        item.getAttribute("aria-pressed"),
+        item.getAttribute("aria-selected"),
         item.getAttribute("aria-current"),
       ]),
     );
@@ -66,9 +66,11 @@ it("speaks the selected project as pressed, current and described as such, the o
   for (const other of states.slice(1)) expect(other.slice(1)).toEqual(["false", null]);
 
   await page.locator(".project-nav-item").first().focus();
-  await focusIs({ role: "button", pressed: "true", description: de("currentProject") });
-  await page.keyboard.press("Tab");
-  await focusIs({ role: "button", pressed: "false", description: "" });
+  await focusIs({ role: "option", selected: "true", description: de("currentProject") });
+  // The list is one stop: the arrow key moves inside it.
+  await page.keyboard.press("ArrowDown");
+  await focusIs({ role: "option", selected: "false", description: "" });
+  await page.keyboard.press("ArrowUp");
 });
 
 it("tells apart two areas with one label, names the choice as written and ties help and quota to it", async () => {
@@ -95,22 +97,33 @@ it("moves to the panel that builds the preview, then to the preview", async () =
   await focusIs({ role: "region", name: de("reviewEvery") });
 });
 
-it("gives every changed field a stop of its own, in the order shown, named by the field and described by the current and the proposed value", async () => {
+it("makes the changes one stop, in which the arrow keys reach each change, named by the field and described by the current and the proposed value", async () => {
   const rows = await page
     .locator(".diff-row:not(.diff-header)")
     .evaluateAll((list) => list.map((row) => [...row.children].map((cell) => cell.textContent ?? "")));
   expect(rows.length).toBeGreaterThan(1);
-  for (const [field, before, after] of rows) {
-    await page.keyboard.press("Tab");
-    const stop = await tree.focused();
-    // Names and descriptions are read with white space collapsed, as the cells show them.
-    const flat = (text: string) => text.replace(/\s+/g, " ").trim();
-    expect(stop).toMatchObject({
-      role: "row",
-      name: flat(field),
-      description: flat(`${de("current")}: ${before} , ${de("proposed")}: ${after}`),
-    });
+  // Names and descriptions are read with white space collapsed, as the cells show them.
+  const flat = (text: string) => text.replace(/\s+/g, " ").trim();
+  const spoken = ([field, before, after]: string[]) => ({
+    role: "row",
+    name: flat(field),
+    description: flat(`${de("current")}: ${before} , ${de("proposed")}: ${after}`),
+  });
+  await page.keyboard.press("Tab");
+  expect(await tree.focused()).toMatchObject(spoken(rows[0]));
+  for (const row of rows.slice(1)) {
+    await page.keyboard.press("ArrowDown");
+    expect(await tree.focused()).toMatchObject(spoken(row));
   }
+  await page.keyboard.press("Home");
+  expect(await tree.focused()).toMatchObject(spoken(rows[0]));
+  await page.keyboard.press("End");
+  expect(await tree.focused()).toMatchObject(spoken(rows[rows.length - 1]));
+  // Tab leaves the table for what follows it.
+  await page.keyboard.press("Tab");
+  expect((await tree.focused()).role).not.toBe("row");
+  await page.keyboard.press("Shift+Tab");
+  expect(await tree.focused()).toMatchObject(spoken(rows[rows.length - 1]));
 });
 
 it("lands on the published state after consent and publish", async () => {

@@ -97,7 +97,7 @@ describe("workspace layout by width", () => {
         .evaluateAll((list) => list.map((e) => e.getBoundingClientRect()));
       expect(new Set(items.map((r) => Math.round(r.top))).size).toBe(1);
       for (const item of items) expect(item.width).toBeGreaterThanOrEqual(190);
-      expect(await style(page, ".project-nav", "overflow-x")).toBe("auto");
+      expect(await style(page, ".project-list", "overflow-x")).toBe("auto");
     } else {
       expect(sidebar.width).toBe(width > 980 ? 264 : 220);
     }

@@ -42,7 +42,7 @@ it("keeps every row in the document, in order, with its three cells", async () =
   // The same elements in every row, whether drawn among the first rows or in a later group.
   rows.forEach((row, i) =>
     expect(row).toBe(
-      `div.diff-row[row]:3|strong.[cell]:0|span.before[cell]:0|span.after[cell]:0|Field ${i}|${before(i, "Empty")}|new text ${i}`,
+      `div.diff-row[row]:3|strong.[gridcell]:0|span.before[gridcell]:0|span.after[gridcell]:0|Field ${i}|${before(i, "Empty")}|new text ${i}`,
     ),
   );
 });
@@ -85,9 +85,26 @@ it("exposes every row and cell in the accessibility tree, the last ones too", as
   }
   await cdp.detach();
   expect(exposed(nodes, "row")).toHaveLength(ROWS + 1);
-  const cells = exposed(nodes, "cell").map((n) => n.name?.value ?? "");
+  const cells = exposed(nodes, "gridcell").map((n) => n.name?.value ?? "");
   expect(cells).toHaveLength(3 * ROWS);
   expect(cells.slice(-3)).toEqual([`Field ${ROWS - 1}`, `old text ${ROWS - 1}`, `new text ${ROWS - 1}`]);
+});
+
+it("is one stop in which End, Page Up and Home reach the rows, the last one too", async () => {
+  await page.locator('.diff-row[tabindex="0"]').focus();
+  expect(await page.locator('.diff-table [tabindex="0"]').count()).toBe(1);
+  const at = () =>
+    page.evaluate(() => {
+      const row = document.activeElement as HTMLElement;
+      return [row.dataset.row, row.getAttribute("aria-label"), row.tabIndex];
+    });
+  await page.keyboard.press("End");
+  expect(await at()).toEqual([String(ROWS - 1), `Field ${ROWS - 1}`, 0]);
+  await page.keyboard.press("PageUp");
+  expect(await at()).toEqual([String(ROWS - 10), `Field ${ROWS - 10}`, 0]);
+  expect(await page.locator('.diff-table [tabindex="0"]').count()).toBe(1);
+  await page.keyboard.press("Home");
+  expect(await at()).toEqual(["0", "Field 0", 0]);
 });
 
 it("draws every row again in the other language, none lost or doubled", async () => {

@@ -299,7 +299,8 @@ describe("draft panel forms", () => {
     await createButton().click();
     const table = page.locator(".diff-table");
     await table.waitFor();
-    expect(await table.getAttribute("role")).toBe("table");
+    // A grid, so that it is one stop whose rows the arrow keys reach (screen readers pass them on in a grid).
+    expect(await table.getAttribute("role")).toBe("grid");
     expect(await table.getAttribute("aria-label")).toBe("Proposed changes");
     const rows = await table
       .locator("[role=row]")
@@ -308,10 +309,10 @@ describe("draft panel forms", () => {
       );
     expect(rows).toEqual([
       ["columnheader:Field", "columnheader:Current", "columnheader:Proposed"],
-      ["cell:Menu Title", "cell:KW 10", "cell:KW 11"],
-      ["cell:Price", "cell:12.5", "cell:13"],
-      ["cell:Note", "cell:Empty", "cell:Vegan on request"],
-      ["cell:Items", 'cell:[\n  "Soup"\n]', "cell:Empty"],
+      ["gridcell:Menu Title", "gridcell:KW 10", "gridcell:KW 11"],
+      ["gridcell:Price", "gridcell:12.5", "gridcell:13"],
+      ["gridcell:Note", "gridcell:Empty", "gridcell:Vegan on request"],
+      ["gridcell:Items", 'gridcell:[\n  "Soup"\n]', "gridcell:Empty"],
     ]);
     // The note sits between the table and the publish bar, and never shows the address.
     const order = await page.locator(".preview-panel > *").evaluateAll((list) => list.map((e) => e.className));

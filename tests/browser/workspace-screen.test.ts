@@ -138,8 +138,36 @@ describe("workspace against the stand-in's demo account", () => {
         text: t("currentProject"),
       });
       expect(await nav.locator("#current-project-note").isHidden()).toBe(true);
-      expect(navChildren.slice(2).map((c) => [c.tag, c.classes, c.attrs.type, c.attrs["data-active"]])).toEqual(
-        names.map((_, i) => ["button", ["project-nav-item"], "button", i === 0 ? "true" : "false"]),
+      // Then the list: a listbox of one button per project, each an option with its place in the list.
+      expect(navChildren[2]).toMatchObject({
+        tag: "div",
+        classes: ["project-list"],
+        attrs: { role: "listbox", "aria-label": t("yourProjects") },
+      });
+      expect(navChildren).toHaveLength(3);
+      const items = await nav
+        .locator(".project-list-track > *")
+        .evaluateAll((list) =>
+          list.map((e) => [
+            e.tagName.toLowerCase(),
+            e.className,
+            ...["type", "role", "data-active", "aria-selected", "aria-posinset", "aria-setsize", "tabindex"].map((n) =>
+              e.getAttribute(n),
+            ),
+          ]),
+        );
+      expect(items).toEqual(
+        names.map((_, i) => [
+          "button",
+          "project-nav-item",
+          "button",
+          "option",
+          i === 0 ? "true" : "false",
+          i === 0 ? "true" : "false",
+          String(i + 1),
+          String(names.length),
+          i === 0 ? "0" : "-1",
+        ]),
       );
       const firstItem = nav.locator(".project-nav-item").first();
       expect(await childSelectors(firstItem)).toEqual(["span.project-icon", "span"]);
@@ -530,25 +558,70 @@ describe("a project list longer than the window", () => {
   beforeAll(async () => {
     const list = new ProjectList();
     list.next = { status: 200, body: { projects } };
-    app = await signedIn({ list });
-    await app.page.locator(".project-nav-item").nth(59).waitFor({ state: "attached" });
+    app = await signedIn({ list, locale: "de" });
+    await app.page.locator(".project-nav-item").first().waitFor({ state: "attached" });
   });
   afterAll(async () => {
     await app?.close();
   });
 
-  it("scrolls inside the sidebar, which keeps its footer in the window, and the last project can be chosen", async () => {
+  const focused = () =>
+    app.page.evaluate(() => {
+      const e = document.activeElement as HTMLElement | null;
+      return {
+        name: e?.querySelector("strong")?.textContent ?? e?.getAttribute("aria-label") ?? e?.tagName,
+        position: e?.getAttribute("aria-posinset") ?? null,
+        count: e?.getAttribute("aria-setsize") ?? null,
+      };
+    });
+  const title = () => app.page.locator(".workspace-header h1").textContent();
+
+  it("draws only the rows in view, scrolls inside the sidebar and keeps its footer in the window", async () => {
     const { page } = app;
     const footerBottom = await page.locator(".sidebar-footer").evaluate((e) => e.getBoundingClientRect().bottom);
     expect(footerBottom).toBeLessThanOrEqual(await page.evaluate(() => innerHeight));
-    const nav = await page
-      .locator(".project-nav")
+    const list = await page
+      .locator(".project-list")
       .evaluate((e) => ({ scrolls: e.scrollHeight > e.clientHeight, overflowY: getComputedStyle(e).overflowY }));
-    expect(nav).toEqual({ scrolls: true, overflowY: "auto" });
+    expect(list).toEqual({ scrolls: true, overflowY: "auto" });
+    const drawn = await page.locator(".project-nav-item").count();
+    expect(drawn).toBeGreaterThan(5);
+    expect(drawn).toBeLessThan(40);
+    // Only the selected project's option is a Tab stop.
+    expect(await page.locator('.project-nav-item[tabindex="0"] strong').allTextContents()).toEqual(["Filiale 1"]);
+  });
 
-    await page.locator(".project-nav-item").nth(59).click();
-    await expect.poll(() => page.locator(".workspace-header h1").textContent()).toBe("Filiale 60");
-    // Choosing it scrolled the list, not the page, and the list's label stayed on top of it.
+  it("is one keyboard stop: the keys move through every project, Enter picks one, Tab leaves", async () => {
+    const { page } = app;
+    await page.locator('.project-nav-item[tabindex="0"]').focus();
+    // Page Down and Up move by the rows that fit, less one.
+    const pageStep = (await page.locator(".project-list").evaluate((e) => Math.floor(e.clientHeight / 62))) - 1;
+    expect(pageStep).toBeGreaterThan(1);
+    const steps: [string, number][] = [
+      ["End", 60],
+      ["ArrowUp", 59],
+      ["Home", 1],
+      ["ArrowDown", 2],
+      ["PageDown", 2 + pageStep],
+      ["PageUp", 2],
+    ];
+    for (const [key, n] of steps) {
+      await page.keyboard.press(key);
+      expect({ key, ...(await focused()) }).toEqual({ key, name: `Filiale ${n}`, position: String(n), count: "60" });
+    }
+    // Type-ahead: "Filiale 4" then on to "Filiale 40".
+    await page.keyboard.type("filiale 4");
+    expect((await focused()).name).toBe("Filiale 4");
+    await page.keyboard.type("0");
+    expect((await focused()).name).toBe("Filiale 40");
+    // Moving is not choosing.
+    expect(await title()).toBe("Filiale 1");
+
+    await page.keyboard.press("End");
+    await page.keyboard.press("Enter");
+    await expect.poll(title).toBe("Filiale 60");
+    expect(await page.locator('.project-nav-item[data-active="true"]').getAttribute("aria-selected")).toBe("true");
+    // The list scrolled, not the page, and the list's label stayed above it.
     expect(await page.evaluate(() => scrollY)).toBe(0);
     expect(
       await page.locator(".nav-label").evaluate((label) => {
@@ -557,5 +630,47 @@ describe("a project list longer than the window", () => {
       }),
     ).toBe(true);
     await app.screenshot("workspace-long-project-list-1320x840");
+
+    await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.closest(".sidebar-footer") !== null)).toBe(true);
+    await page.keyboard.press("Shift+Tab");
+    expect(await focused()).toEqual({ name: "Filiale 60", position: "60", count: "60" });
+  });
+
+  it("narrows the list by name from Ctrl+F, counts the matches and keeps the selection until one is picked", async () => {
+    const { page } = app;
+    const filter = page.locator(".project-filter-input");
+    const count = page.locator("#project-filter-count");
+    expect(await filter.getAttribute("aria-label")).toBe("Projekte filtern");
+    expect(await count.textContent()).toBe("60 Projekte");
+    await page.locator(".prompt-panel textarea").focus();
+    await page.keyboard.press("Control+f");
+    expect(await page.evaluate(() => document.activeElement?.className)).toBe("project-filter-input");
+
+    await page.keyboard.type("Filiale 5");
+    // Filiale 5 and 50 to 59.
+    expect(await count.textContent()).toBe("11 von 60 Projekten");
+    expect(await page.locator(".project-nav-item strong").allTextContents()).toEqual([
+      "Filiale 5",
+      ...Array.from({ length: 10 }, (_, i) => `Filiale ${50 + i}`),
+    ]);
+    // The selected project, filtered out, stays selected.
+    expect(await title()).toBe("Filiale 60");
+    expect(await page.locator('.project-nav-item[data-active="true"]').count()).toBe(0);
+
+    await page.keyboard.press("ArrowDown");
+    expect(await focused()).toEqual({ name: "Filiale 5", position: "1", count: "11" });
+    expect(await title()).toBe("Filiale 60");
+    await page.keyboard.press("Enter");
+    await expect.poll(title).toBe("Filiale 5");
+
+    await filter.focus();
+    await page.keyboard.type("xyz");
+    expect(await count.textContent()).toBe("0 von 60 Projekten");
+    expect(await page.locator(".project-nav-item").count()).toBe(0);
+    await page.keyboard.press("Escape");
+    expect(await filter.inputValue()).toBe("");
+    expect(await count.textContent()).toBe("60 Projekte");
+    expect(await title()).toBe("Filiale 5");
   });
 });

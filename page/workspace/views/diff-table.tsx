@@ -4,6 +4,7 @@ import type { Locale } from "../../locale";
 import type { DiffEntry } from "../../service/model";
 import { translate } from "../catalogue";
 import { fieldLabel } from "../labels";
+import { movedIndex } from "./list-keys";
 
 export interface DiffTableProps {
   entries: readonly DiffEntry[];
@@ -14,15 +15,25 @@ export interface DiffTableProps {
 export const LEADING_ROWS = 40;
 /** Later rows come in groups the browser skips as a whole while out of view (see diff-table.css). */
 export const ROWS_PER_GROUP = 100;
+/**
+ * Rows put in the document before the first paint; the groups beyond are filled in idle moments after
+ * it, so a draft of tens of thousands of changes shows as fast as one of a thousand.
+ */
+export const ROWS_AT_ONCE = 2000;
 
 const whenIdle: (work: () => void) => void =
   typeof requestIdleCallback === "function" ? (work) => requestIdleCallback(work) : (work) => setTimeout(work, 0);
 
+/** Rows a Page Up or Page Down moves by. */
+const PAGE_ROWS = 10;
+
 /**
- * Each change is a stop of its own: screen readers that cannot step through the cells (Orca speaks
- * no focused cell in WebKit, but a focused row) reach the row with Tab, named by the field and
- * described by the current and the proposed value, each after its column's word ("Current: …,
- * Proposed: …"), held once per table as hidden terms.
+ * The table is one Tab stop, a grid whose rows take focus: the arrow keys, Home, End, Page Up and
+ * Page Down move it from row to row (a grid puts screen readers into their focus mode, so the keys
+ * reach the page). Screen readers that cannot step through the cells (Orca speaks no focused cell
+ * in WebKit, but a focused row) hear each row as it is reached, named by the field and described by
+ * the current and the proposed value, each after its column's word ("Current: …, Proposed: …"),
+ * held once per table as hidden terms.
  */
 interface RowTexts {
   field: string;
@@ -53,12 +64,20 @@ function DiffRow({ entry, index, empty, locale }: { entry: DiffEntry; index: num
   const texts = rowTexts(entry, empty, locale);
   const [beforeId, afterId] = cellIds(index);
   return (
-    <div class="diff-row" role="row" tabIndex={0} aria-label={texts.field} aria-describedby={describedBy(index)}>
-      <strong role="cell">{texts.field}</strong>
-      <span class="before" role="cell" id={beforeId}>
+    <div
+      class="diff-row"
+      role="row"
+      data-row={index}
+      aria-rowindex={index + 2}
+      tabIndex={index === 0 ? 0 : -1}
+      aria-label={texts.field}
+      aria-describedby={describedBy(index)}
+    >
+      <strong role="gridcell">{texts.field}</strong>
+      <span class="before" role="gridcell" id={beforeId}>
         {texts.before}
       </span>
-      <span class="after" role="cell" id={afterId}>
+      <span class="after" role="gridcell" id={afterId}>
         {texts.after}
       </span>
     </div>
@@ -73,55 +92,60 @@ function emptyRow(): HTMLElement {
     const cell = (tag: string, className: string | null) => {
       const element = document.createElement(tag);
       if (className !== null) element.className = className;
-      element.setAttribute("role", "cell");
+      element.setAttribute("role", "gridcell");
       return element;
     };
     rowPrototype = document.createElement("div");
     rowPrototype.className = "diff-row";
     rowPrototype.setAttribute("role", "row");
-    rowPrototype.tabIndex = 0;
+    rowPrototype.tabIndex = -1;
     rowPrototype.append(cell("strong", null), cell("span", "before"), cell("span", "after"));
   }
   return rowPrototype.cloneNode(true) as HTMLElement;
 }
 
 /**
- * Fills each group with its rows. A thousand rows built as cloned elements whose cells get
+ * Fills group `g` with its rows, once. A thousand rows built as cloned elements whose cells get
  * `textContent` (service text never becomes markup) cost a fraction of the same rows as virtual
  * nodes, and the view library never sees them: it renders the groups empty.
  */
-function fillGroups(groups: readonly HTMLElement[], entries: readonly DiffEntry[], empty: string, locale: Locale) {
-  groups.forEach((group, g) => {
-    const start = LEADING_ROWS + g * ROWS_PER_GROUP;
-    const rows = entries.slice(start, start + ROWS_PER_GROUP).map((entry, offset) => {
-      const row = emptyRow();
-      // Sibling steps: destructuring the live `children` list costs more over a thousand rows.
-      const name = row.firstChild as HTMLElement;
-      const before = name.nextSibling as HTMLElement;
-      const after = before.nextSibling as HTMLElement;
-      const texts = rowTexts(entry, empty, locale);
-      const [beforeId, afterId] = cellIds(start + offset);
-      name.textContent = texts.field;
-      row.setAttribute("aria-label", texts.field);
-      row.setAttribute("aria-describedby", describedBy(start + offset));
-      before.textContent = texts.before;
-      before.id = beforeId;
-      after.textContent = texts.after;
-      after.id = afterId;
-      return row;
-    });
-    group.replaceChildren(...rows);
+function fillGroup(group: HTMLElement, g: number, entries: readonly DiffEntry[], empty: string, locale: Locale) {
+  if (group.dataset.filled === "true") return;
+  group.dataset.filled = "true";
+  const start = LEADING_ROWS + g * ROWS_PER_GROUP;
+  const rows = entries.slice(start, start + ROWS_PER_GROUP).map((entry, offset) => {
+    const row = emptyRow();
+    // Sibling steps: destructuring the live `children` list costs more over a thousand rows.
+    const name = row.firstChild as HTMLElement;
+    const before = name.nextSibling as HTMLElement;
+    const after = before.nextSibling as HTMLElement;
+    const texts = rowTexts(entry, empty, locale);
+    const index = start + offset;
+    const [beforeId, afterId] = cellIds(index);
+    name.textContent = texts.field;
+    row.dataset.row = String(index);
+    row.setAttribute("aria-rowindex", String(index + 2));
+    row.setAttribute("aria-label", texts.field);
+    row.setAttribute("aria-describedby", describedBy(index));
+    before.textContent = texts.before;
+    before.id = beforeId;
+    after.textContent = texts.after;
+    after.id = afterId;
+    return row;
   });
+  group.replaceChildren(...rows);
 }
 
 /**
- * After the first paint, lays the skipped groups out one per idle moment (class `laid-out`), so
- * the accessibility tree, which leaves out skipped content, ends up holding every row.
+ * After the first paint, fills the groups and lays them out one per idle moment (class `laid-out`),
+ * so the first rows show at once however long the draft is, and the accessibility tree, which leaves
+ * out skipped content, ends up holding every row.
  */
-function layOutWhenIdle(groups: readonly HTMLElement[]): () => void {
+function fillWhenIdle(groups: readonly HTMLElement[], fill: (group: HTMLElement, g: number) => void): () => void {
   let cancelled = false;
   const next = (index: number) => {
     if (cancelled || index >= groups.length) return;
+    fill(groups[index], index);
     groups[index].classList.add("laid-out");
     whenIdle(() => next(index + 1));
   };
@@ -140,28 +164,88 @@ function layOutWhenIdle(groups: readonly HTMLElement[]): () => void {
  */
 export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableProps) {
   const table = useRef<HTMLDivElement>(null);
+  /** The row that holds the table's one Tab stop. */
+  const active = useRef(0);
   const empty = translate(locale, "empty");
   const groupCount = Math.max(0, Math.ceil((entries.length - LEADING_ROWS) / ROWS_PER_GROUP));
 
   const groups = () => [...(table.current?.querySelectorAll<HTMLElement>(":scope > .diff-rows") ?? [])];
-  // A layout effect, so the rows are in the document before the browser next draws.
+  const fill = (group: HTMLElement, g: number) => fillGroup(group, g, entries, empty, locale);
+
+  /** Row `index`, its group filled and laid out first if it was still waiting. */
+  const rowAt = (index: number): HTMLElement | null => {
+    const box = table.current;
+    if (box === null || index < 0 || index >= entries.length) return null;
+    if (index < LEADING_ROWS) return box.querySelector<HTMLElement>(`:scope > .diff-row[data-row="${index}"]`);
+    const g = Math.floor((index - LEADING_ROWS) / ROWS_PER_GROUP);
+    const group = groups()[g];
+    if (group === undefined) return null;
+    fill(group, g);
+    group.classList.add("laid-out");
+    return (group.children[(index - LEADING_ROWS) % ROWS_PER_GROUP] as HTMLElement | undefined) ?? null;
+  };
+
+  const activate = (index: number, focus: boolean) => {
+    const row = rowAt(index);
+    if (row === null) return;
+    const previous = rowAt(active.current);
+    if (previous !== null && previous !== row) previous.tabIndex = -1;
+    row.tabIndex = 0;
+    active.current = index;
+    if (focus) row.focus();
+  };
+
+  // A layout effect: the first groups filled, the rest emptied for the idle filling, before the next frame.
   useLayoutEffect(() => {
-    const filled = groups();
-    filled.forEach((group) => group.classList.remove("laid-out"));
-    fillGroups(filled, entries, empty, locale);
+    groups().forEach((group, g) => {
+      group.classList.remove("laid-out");
+      delete group.dataset.filled;
+      if (LEADING_ROWS + g * ROWS_PER_GROUP < ROWS_AT_ONCE) fill(group, g);
+      else group.replaceChildren();
+    });
+    // The view library keeps a stop that the keys moved among the first rows: the first row takes it back.
+    table.current
+      ?.querySelectorAll<HTMLElement>(':scope > .diff-row[tabindex="0"]')
+      .forEach((row) => (row.tabIndex = row.dataset.row === "0" ? 0 : -1));
+    active.current = 0;
   }, [entries, empty, locale]);
-  // An effect runs after the next frame, so the idle layout waits for the first rows' paint.
-  useEffect(() => layOutWhenIdle(groups()), [entries, empty, locale]);
+  // An effect runs after the next frame, so the idle filling waits for the first rows' paint.
+  useEffect(() => fillWhenIdle(groups(), fill), [entries, empty, locale]);
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.altKey || event.metaKey || event.shiftKey) return;
+    const row = (event.target as HTMLElement).closest<HTMLElement>(".diff-row[data-row]");
+    if (row === null) return;
+    // Ctrl+Home and Ctrl+End, the grid's keys for the first and last row, do what Home and End do here.
+    if (event.ctrlKey && event.key !== "Home" && event.key !== "End") return;
+    const moved = movedIndex(event.key, Number(row.dataset.row), entries.length, PAGE_ROWS);
+    if (moved === null) return;
+    event.preventDefault();
+    activate(moved, true);
+  };
 
   return (
-    <div ref={table} class="diff-table" role="table" aria-label={translate(locale, "proposedChanges")}>
+    <div
+      ref={table}
+      class="diff-table"
+      role="grid"
+      aria-readonly="true"
+      aria-rowcount={entries.length + 1}
+      aria-label={translate(locale, "proposedChanges")}
+      onKeyDown={onKeyDown}
+      onFocusIn={(event) => {
+        // A click on a row makes it the table's stop.
+        const index = Number((event.target as HTMLElement).dataset?.row);
+        if (Number.isInteger(index) && index !== active.current) activate(index, false);
+      }}
+    >
       <span id={TERM_IDS[0]} hidden>
         {`${translate(locale, "current")}:`}
       </span>
       <span id={TERM_IDS[1]} hidden>
         {`, ${translate(locale, "proposed")}:`}
       </span>
-      <div class="diff-row diff-header" role="row">
+      <div class="diff-row diff-header" role="row" aria-rowindex={1}>
         {headerKeys.map((key) => (
           <span key={key} role="columnheader">
             {translate(locale, key)}

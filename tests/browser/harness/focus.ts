@@ -7,6 +7,7 @@ export interface FocusedNode {
   name: string;
   description: string;
   pressed?: string;
+  selected?: string;
 }
 
 interface AxValue {
@@ -49,12 +50,14 @@ export class AccessibilityTree {
     })) as { nodes: AxNode[] };
     const ax = nodes.find((n) => n.backendDOMNodeId === node.backendNodeId) ?? nodes[0];
     const pressed = ax.properties?.find((p) => p.name === "pressed");
+    const selected = ax.properties?.find((p) => p.name === "selected");
     return {
       tag: node.localName,
       role: text(ax.role),
       name: text(ax.name),
       description: text(ax.description),
       ...(pressed ? { pressed: text(pressed.value) } : {}),
+      ...(selected ? { selected: text(selected.value) } : {}),
     };
   }
 
