@@ -52,6 +52,11 @@ ShellApplication::~ShellApplication() {
 }
 
 Outcome<void> ShellApplication::registerWithSession() {
+  // Checked from the first request on: the filters are on the session bus before the application's name is, and
+  // GApplication registers on that same shared connection.
+  const GlibPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  refuseOversizedOpenRequests(bus.get());
+  checkPlatformDataOnArrival(bus.get());
   GError* raw = nullptr;
   if (g_application_register(G_APPLICATION(app_.get()), nullptr, &raw)) return Outcome<void>{};
   const GlibError error(raw);
@@ -71,8 +76,6 @@ WebKitWebView* ShellApplication::showMainWindow() {
 // Only the primary instance starts up; a second launch just forwards its URLs over D-Bus, so the web engine
 // is touched here and not before registration.
 void ShellApplication::onStartup(GApplication* app, gpointer data) {
-  refuseOversizedOpenRequests(g_application_get_dbus_connection(app));
-  checkPlatformDataOnArrival(g_application_get_dbus_connection(app));
   auto* self = static_cast<ShellApplication*>(data);
   self->appearance_ = followDesktopAppearance(g_application_get_dbus_connection(app));
   markPhase("gtk-ready");
