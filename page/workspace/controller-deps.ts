@@ -1,7 +1,7 @@
 import type { Locale } from "../locale";
 import { ServiceClient, type SignInResult } from "../service/client";
 import { SERVICE_ORIGIN } from "../service/config";
-import { isInsideHost, openExternal, type Unsubscribe } from "../service/host-bridge";
+import { isInsideHost, notify, onNotificationActivated, openExternal, type Unsubscribe } from "../service/host-bridge";
 import { BrowserSignIn } from "../service/sign-in";
 import type { PollTimers, WakeEvents } from "./draft-polling";
 
@@ -33,6 +33,10 @@ export interface ControllerDeps {
   isSignInPending: () => boolean;
   isInsideHost: () => boolean;
   openExternal: (url: string) => Promise<void>;
+  /** Asks the host for a desktop notification; answers whether one was shown. */
+  notify: typeof notify;
+  /** Reports the project of each desktop notification the user clicks. */
+  onNotificationActivated: typeof onNotificationActivated;
   openWindow: (url: string, target: string, features: string) => void;
   storage: () => LocaleStorage | null;
   timers: PollTimers;
@@ -71,6 +75,8 @@ export function defaultDeps(): ControllerDeps {
 const outsideWorld = {
   isInsideHost,
   openExternal,
+  notify,
+  onNotificationActivated,
   openWindow: (url, target, features) => {
     globalThis.open?.(url, target, features);
   },

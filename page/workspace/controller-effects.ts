@@ -19,9 +19,11 @@ export interface EffectHost {
   busyFlags(): Pick<WorkspaceState, "creating" | "publishing" | "connecting">;
   /** Polls the draft until it is final; the cleanup stops it. */
   startPolling(draftId: Identifier): Cleanup;
+  /** Tells the desktop of the shown draft's outcomes and follows clicks on those notices; the cleanup stops it. */
+  watchNotifications(): Cleanup;
 }
 
-/** The controller's five effects, in the order they run after every change whose trigger values moved. */
+/** The controller's six effects, in the order they run after every change whose trigger values moved. */
 export function workspaceEffects(host: EffectHost): readonly StoreEffect<WorkspaceSnapshot>[] {
   return [
     {
@@ -76,6 +78,12 @@ export function workspaceEffects(host: EffectHost): readonly StoreEffect<Workspa
         if (draft === null || !isDraftPending(draft.status)) return;
         return host.startPolling(draft.id);
       },
+    },
+    {
+      // Installed once: it compares each settled draft with the one before, as the user saw them.
+      name: "notifications",
+      trigger: () => [],
+      run: () => host.watchNotifications(),
     },
   ];
 }

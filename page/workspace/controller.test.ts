@@ -3,7 +3,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "../service/api-error";
 import { translate } from "./catalogue";
-import { POLL_INTERVAL_MS } from "./controller";
+import { POLL_INTERVAL_MS, type ControllerDeps } from "./controller";
 import { draft, photo, project, settle, setup, withDraft } from "../../tests/doubles/controller-fakes";
 import { useFakeClock } from "../../tests/doubles/fake-clock";
 
@@ -227,5 +227,41 @@ describe("subscribers", () => {
     t.controller.subscribe(() => seen.push(t.state.draft));
     t.controller.selectProject(2);
     expect(seen).toEqual([null]);
+  });
+});
+
+describe("desktop notifications", () => {
+  it("tell the desktop once when the shown draft turns ready, follow a click, and stop at dispose", async () => {
+    const stopClicks = vi.fn(async () => {});
+    const onNotificationActivated = vi.fn<ControllerDeps["onNotificationActivated"]>(async () => stopClicks);
+    const t = await withDraft("processing", setup({ deps: { onNotificationActivated } }));
+    expect(onNotificationActivated).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    t.client.take("getDraft").resolve(draft(10, "pending_approval"));
+    await settle();
+    expect(t.hooks.notify.mock.calls).toEqual([
+      [
+        {
+          title: translate("de", "notifyDraftReady"),
+          body: `Project 1: ${translate("de", "notifyDraftReadyBody")}`,
+          project: "1",
+        },
+      ],
+    ]);
+    onNotificationActivated.mock.calls[0]![0]("2");
+    expect(t.state.selectedProjectId).toBe(2);
+    expect(stopClicks).not.toHaveBeenCalled();
+    t.controller.dispose();
+    expect(stopClicks).toHaveBeenCalledTimes(1);
+  });
+
+  it("outside the host neither ask nor listen", async () => {
+    const t = await withDraft("processing", setup({ insideHost: false }));
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    t.client.take("getDraft").resolve(draft(10, "pending_approval"));
+    await settle();
+    expect(t.state.draft?.status).toBe("ready");
+    expect(t.hooks.notify).not.toHaveBeenCalled();
+    expect(t.hooks.onNotificationActivated).not.toHaveBeenCalled();
   });
 });

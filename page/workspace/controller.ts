@@ -19,6 +19,7 @@ import { EmailFlow } from "./flows/email";
 import type { FlowHost } from "./flows/flow-host";
 import { ProjectsFlow } from "./flows/projects";
 import { SessionFlow } from "./flows/session";
+import { watchForNotifications } from "./notifications";
 import { Store } from "./store";
 
 export * from "./controller-deps";
@@ -28,7 +29,7 @@ export { PHOTO_ONLY_PROMPT } from "./flows/drafts";
 export { POLL_INTERVAL_MS };
 
 /**
- * The page's root: the state store with its five effects, the flows that change it, and every user
+ * The page's root: the state store with its six effects, the flows that change it, and every user
  * action. Views read `getState()` and call the actions, which are bound fields; nothing here throws to them.
  */
 export class WorkspaceController {
@@ -66,7 +67,10 @@ export class WorkspaceController {
     this.email = new EmailFlow(host, sessions, this.projects.visits, this.session, this.busy);
   }
 
-  /** Runs the start-up effects once: the language is written back and the sign-in listener installed. */
+  /**
+   * Runs the start-up effects once: the language is written back, and the sign-in listener and the
+   * notifications watch installed.
+   */
   start(): void {
     if (this.disposed) return;
     this.store.start(
@@ -82,11 +86,15 @@ export class WorkspaceController {
         },
         busyFlags: () => this.busy.flags(),
         startPolling: (draftId) => this.drafts.follow(draftId),
+        watchNotifications: () => watchForNotifications(this, this.deps),
       }),
     );
   }
 
-  /** Tears down: the sign-in listener is unsubscribed, the poll timer cleared, later answers ignored. */
+  /**
+   * Tears down: the sign-in listener and the notifications watch are unsubscribed, the poll timer
+   * cleared, later answers ignored.
+   */
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;

@@ -1,10 +1,11 @@
 // A desktop notification when a preview becomes ready or fails, or a publish completes: the host shows it only
 // while its window is not the active one. Clicking it brings the window forward on that project.
 import type { Locale } from "../locale";
-import { isInsideHost, notify, onNotificationActivated, type Unsubscribe } from "../service/host-bridge";
+import type { Unsubscribe } from "../service/host-bridge";
 import { isDraftPending, type Draft, type Project } from "../service/model";
 import { translate, type CatalogueKey } from "./catalogue";
 import type { WorkspaceController } from "./controller";
+import type { ControllerDeps } from "./controller-deps";
 
 export type DraftOutcome = "ready" | "failed" | "published";
 
@@ -40,18 +41,15 @@ export function notificationFor(locale: Locale, outcome: DraftOutcome, project: 
   };
 }
 
-export interface NotificationDeps {
-  isInsideHost: () => boolean;
-  notify: typeof notify;
-  onNotificationActivated: typeof onNotificationActivated;
-}
+export type NotificationDeps = Pick<ControllerDeps, "isInsideHost" | "notify" | "onNotificationActivated">;
 
-const defaultDeps: NotificationDeps = { isInsideHost, notify, onNotificationActivated };
-
-/** Watches the controller's draft; returns the function that stops watching. Outside the host it does nothing. */
+/**
+ * Watches the controller's draft; returns the function that stops watching. Outside the host it does nothing.
+ * The controller's notifications effect runs it.
+ */
 export function watchForNotifications(
   controller: Pick<WorkspaceController, "getState" | "subscribe" | "selectProject">,
-  deps: NotificationDeps = defaultDeps,
+  deps: NotificationDeps,
 ): () => void {
   if (!deps.isInsideHost()) return () => {};
   let previous = controller.getState().draft;

@@ -115,6 +115,8 @@ export function setup(options: { stored?: string | null; insideHost?: boolean; d
     unsubscribe: vi.fn(async () => {}),
     openExternal: vi.fn<(url: string) => Promise<void>>(async () => {}),
     openWindow: vi.fn<(url: string, target: string, features: string) => void>(),
+    notify: vi.fn<ControllerDeps["notify"]>(async () => true),
+    onNotificationActivated: vi.fn<ControllerDeps["onNotificationActivated"]>(async () => async () => {}),
   };
   // The window's focus and online events, fired by the test.
   const wake = new Map<string, Set<() => void>>();
@@ -142,6 +144,8 @@ export function setup(options: { stored?: string | null; insideHost?: boolean; d
     isInsideHost: () => options.insideHost ?? true,
     openExternal: hooks.openExternal,
     openWindow: hooks.openWindow,
+    notify: hooks.notify,
+    onNotificationActivated: hooks.onNotificationActivated,
     wakeEvents,
     serviceOrigin: "https://service.test",
     ...options.deps,

@@ -115,7 +115,12 @@ describe("sign-in", () => {
     const host = new FakeHostBridge();
     host.launchUrls = ["rirozu://auth/callback?code=abc&state=" + "a".repeat(64)];
     globalThis.hostBridge = host;
-    const controller = new WorkspaceController({ storage: () => new MemoryStorage(), rootElement: () => null });
+    // The notifications watch would reach the host too; this test follows the sign-in alone.
+    const controller = new WorkspaceController({
+      storage: () => new MemoryStorage(),
+      rootElement: () => null,
+      onNotificationActivated: async () => async () => {},
+    });
     controller.start();
     await settle();
     expect(controller.getState().session).toBeNull();
