@@ -4,6 +4,7 @@ import type { Identifier, Project } from "../../service/model";
 import { translate } from "../catalogue";
 import { subscriptionBadge } from "../labels";
 import { Icon } from "./icon";
+import { focusTarget } from "./focus-targets";
 
 export interface ProjectNavProps {
   projects: readonly Project[];
@@ -19,7 +20,12 @@ const CURRENT_NOTE_ID = "current-project-note";
 export const ProjectNav = memo(function ProjectNav({ projects, selectedProjectId, locale, onSelect }: ProjectNavProps) {
   return (
     // Focusable by script only: focus waits here while the first list loads.
-    <nav class="project-nav" aria-label={translate(locale, "yourProjects")} tabIndex={-1}>
+    <nav
+      class="project-nav"
+      aria-label={translate(locale, "yourProjects")}
+      tabIndex={-1}
+      {...focusTarget("projectList")}
+    >
       <span class="micro-label nav-label">{translate(locale, "projects")}</span>
       <span id={CURRENT_NOTE_ID} hidden>
         {translate(locale, "currentProject")}

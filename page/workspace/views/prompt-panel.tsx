@@ -6,6 +6,7 @@ import { areaOptions } from "../area-options";
 import { areaDescription } from "../labels";
 import { ERROR_TEXT_ID } from "./error-banner";
 import { Icon } from "./icon";
+import { focusTarget } from "./focus-targets";
 
 export interface PromptPanelProps {
   locale: Locale;
@@ -138,6 +139,7 @@ export function PromptPanel(props: PromptPanelProps) {
           key={errorText ?? ""}
           type="button"
           class="primary-button"
+          {...focusTarget("create")}
           // While a request runs the button only says so: a disabled button would lose the focus.
           disabled={!creating && !props.canCreate}
           aria-disabled={creating ? "true" : undefined}
