@@ -2,7 +2,7 @@
 file(GLOB_RECURSE RIROZU_PAGE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/page/*.ts ${CMAKE_SOURCE_DIR}/page/*.tsx
   ${CMAKE_SOURCE_DIR}/page/*.css ${CMAKE_SOURCE_DIR}/page/*.html)
-list(FILTER RIROZU_PAGE_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
+list(FILTER RIROZU_PAGE_SOURCES EXCLUDE REGEX "\\.(test|fixture)\\.tsx?$")
 
 set(RIROZU_PAGE_STAMP ${CMAKE_BINARY_DIR}/page-build.stamp)
 file(WRITE ${CMAKE_BINARY_DIR}/page-origin.txt.in "${RIROZU_SERVICE_ORIGIN}\n")

@@ -3,7 +3,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "../service/api-error";
 import { translate } from "./catalogue";
-import { POLL_INTERVAL_MS } from "./controller";
+import { POLL_INTERVAL_MS, type ControllerDeps } from "./controller";
 import { draft, photo, project, settle, setup, withDraft } from "../../tests/doubles/controller-fakes";
 import { useFakeClock } from "../../tests/doubles/fake-clock";
 
@@ -233,7 +233,7 @@ describe("subscribers", () => {
 describe("desktop notifications", () => {
   it("tell the desktop once when the shown draft turns ready, follow a click, and stop at dispose", async () => {
     const stopClicks = vi.fn(async () => {});
-    const onNotificationActivated = vi.fn(async (_handler: (project: string) => void) => stopClicks);
+    const onNotificationActivated = vi.fn<ControllerDeps["onNotificationActivated"]>(async () => stopClicks);
     const t = await withDraft("processing", setup({ deps: { onNotificationActivated } }));
     expect(onNotificationActivated).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);

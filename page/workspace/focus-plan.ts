@@ -1,42 +1,14 @@
 import { isDraftPending } from "../service/model";
 import type { WorkspaceSnapshot } from "./controller-state";
+import type { FocusPlace } from "./views/focus-targets";
 
-/**
- * The named places focus is moved to. Some screen readers (Orca with WebKit) announce a change only
- * when focus lands on something named, and a focused element that leaves the page drops focus to
- * the top of the document; so after each step of the job focus goes where the job continues.
+/*
+ * Focus is moved to named places. Some screen readers (Orca with WebKit) announce a change only when
+ * focus lands on something named, and a focused element that leaves the page drops focus to the top of
+ * the document; so after each step of the job focus goes where the job continues. The places are the
+ * views' own: each view marks the element of its place (views/focus-targets.ts).
  */
-export const focusPlaces = {
-  /** The sign-in button, described by the intro or by the error text. */
-  signIn: ".sign-in-button",
-  /** The project list, while the first list (or the list after a failed one) loads. */
-  projectList: "nav.project-nav",
-  /** The project list's active option (its one Tab stop), where a rebuilt list keeps the user's place. */
-  projectOption: '.project-nav-item[tabindex="0"]',
-  /** The main area, named by the selected project's title. */
-  workspace: "main.workspace",
-  /** The header's refresh button. */
-  refresh: ".workspace-header .icon-button",
-  /** The load-failure card's retry button, described by the error text. */
-  retry: ".empty-state .secondary-button",
-  /** The create button, described by the error text after a failed request. */
-  create: ".prompt-footer .primary-button",
-  /** The menu photo field, described by the file it holds or by why it took none. */
-  photo: "#menu-photo",
-  /** The e-mail panel's connect button, described by its failure line after a failed connect. */
-  connect: ".integration-form .primary-button",
-  /** The e-mail panel's result line, a named region. */
-  integrationMessage: ".integration-message",
-  /** The draft panel in whichever form it takes: building, details needed, failed or preview. */
-  draft: ".control-main > .processing, .control-main > .preview-panel",
-  /** The publish button, described by the error text after a failed publish. */
-  publish: ".publish-button",
-  published: ".published-message",
-  /** The language button of the current language. */
-  language: '.language-switcher button[data-active="true"]',
-} as const;
-
-export type FocusPlace = keyof typeof focusPlaces;
+export type { FocusPlace } from "./views/focus-targets";
 
 export interface FocusMove {
   place: FocusPlace;

@@ -6,6 +6,7 @@ import { draftStatusLabel } from "../labels";
 import { DiffTable } from "./diff-table";
 import { PublishBar } from "./publish-bar";
 import { Icon } from "./icon";
+import { focusTarget } from "./focus-targets";
 
 export interface DraftPanelProps {
   draft: Draft;
@@ -32,6 +33,7 @@ const draftRegion = {
   tabIndex: -1,
   "aria-labelledby": "draft-state",
   "aria-describedby": "draft-detail",
+  ...focusTarget("draft"),
 } as const;
 
 export function DraftPanel(props: DraftPanelProps) {
@@ -73,7 +75,7 @@ export function DraftPanel(props: DraftPanelProps) {
 
   const entries: readonly DiffEntry[] = draft.diff;
   return (
-    <section class="panel preview-panel" aria-labelledby="preview-title" tabIndex={-1}>
+    <section class="panel preview-panel" aria-labelledby="preview-title" tabIndex={-1} {...focusTarget("draft")}>
       <div class="preview-heading">
         <div>
           <span class="micro-label">{translate(locale, "structuredPreview")}</span>
@@ -92,6 +94,7 @@ export function DraftPanel(props: DraftPanelProps) {
       {draft.status === "published" ? (
         <div
           class="published-message"
+          {...focusTarget("published")}
           role="region"
           tabIndex={-1}
           aria-labelledby="published-title"

@@ -2,6 +2,7 @@ import { useRef } from "preact/hooks";
 import type { Project } from "../../service/model";
 import type { Locale } from "../../locale";
 import { fixedTexts, translate } from "../catalogue";
+import { focusTarget } from "./focus-targets";
 import { Icon } from "./icon";
 
 const KEY_FIELD_ID = "mailerlite-api-key";
@@ -94,6 +95,7 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
           key={failure ?? ""}
           type="button"
           class="primary-button"
+          {...focusTarget("connect")}
           // While a request runs the button only says so: a disabled button would lose the focus.
           disabled={locked || (!busy && apiKey.trim() === "")}
           aria-disabled={busy ? "true" : undefined}
@@ -124,6 +126,7 @@ export function EmailIntegrationPanel(props: EmailIntegrationPanelProps) {
         <p
           id={INTEGRATION_MESSAGE_ID}
           class={message.ok ? "integration-message success" : "integration-message error"}
+          {...focusTarget("integrationMessage")}
           // Focus comes here after a connect: a focused region is read by its name.
           role="region"
           aria-label={message.text}

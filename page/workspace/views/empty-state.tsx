@@ -1,4 +1,5 @@
 import { Icon } from "./icon";
+import { focusTarget } from "./focus-targets";
 
 export interface EmptyStateProps {
   title: string;
@@ -25,6 +26,8 @@ export function EmptyState({ title, detail, action, onAction, actionDescribedBy,
           type="button"
           class="secondary-button"
           aria-describedby={actionDescribedBy}
+          // The card's one action is the retry of a failed load.
+          {...focusTarget("retry")}
           onClick={() => onAction?.()}
         >
           {action}

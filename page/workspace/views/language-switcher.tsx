@@ -1,5 +1,6 @@
 import type { Locale } from "../../locale";
 import { fixedTexts, translate } from "../catalogue";
+import { focusTarget } from "./focus-targets";
 
 export interface LanguageSwitcherProps {
   locale: Locale;
@@ -16,6 +17,7 @@ export function LanguageSwitcher({ locale, onChange }: LanguageSwitcherProps) {
           key={choice}
           type="button"
           data-active={choice === locale ? "true" : "false"}
+          {...focusTarget("language", choice === locale)}
           aria-pressed={choice === locale ? "true" : "false"}
           onClick={() => onChange(choice)}
         >

@@ -5,6 +5,7 @@ import type { Identifier, Project } from "../../service/model";
 import { localeTexts, translate } from "../catalogue";
 import { subscriptionBadge } from "../labels";
 import { Icon } from "./icon";
+import { focusTarget } from "./focus-targets";
 import { foldName, matchingIndices, movedIndex, rowWindow, typeAheadIndex, TYPE_AHEAD_PAUSE_MS } from "./list-keys";
 
 export interface ProjectNavProps {
@@ -75,6 +76,7 @@ function ProjectOption({ project, row, count, selected, active, locale, onSelect
       aria-posinset={row + 1}
       // One stop for the whole list: only the active option is in the Tab order.
       tabIndex={active ? 0 : -1}
+      {...focusTarget("projectOption", active)}
       onClick={() => onSelect(project.id)}
     >
       <span class="project-icon">
@@ -214,7 +216,12 @@ export const ProjectNav = memo(function ProjectNav({ projects, selectedProjectId
 
   return (
     // Focusable by script only: focus waits here while the first list loads.
-    <nav class="project-nav" aria-label={translate(locale, "yourProjects")} tabIndex={-1}>
+    <nav
+      class="project-nav"
+      aria-label={translate(locale, "yourProjects")}
+      tabIndex={-1}
+      {...focusTarget("projectList")}
+    >
       <span class="micro-label nav-label">{translate(locale, "projects")}</span>
       {withFilter ? (
         <div class="project-filter">

@@ -7,6 +7,7 @@ import { areaDescription } from "../labels";
 import { firstFileOf, type PhotoProblem } from "../photo-check";
 import { ERROR_TEXT_ID } from "./error-banner";
 import { Icon } from "./icon";
+import { focusTarget } from "./focus-targets";
 
 export interface PromptPanelProps {
   locale: Locale;
@@ -156,6 +157,7 @@ export function PromptPanel(props: PromptPanelProps) {
             // screen reader reads afresh, with the note that describes it.
             key={`${String(project.id)}|${props.selectedPermissionKey}|${photoNote ?? ""}`}
             id="menu-photo"
+            {...focusTarget("photo")}
             aria-label={localeTexts(locale).menuPhoto}
             aria-describedby={photoNote !== null ? "menu-photo-note" : undefined}
             aria-invalid={problem !== null ? "true" : undefined}
@@ -186,6 +188,7 @@ export function PromptPanel(props: PromptPanelProps) {
           key={errorText ?? ""}
           type="button"
           class="primary-button"
+          {...focusTarget("create")}
           // While a request runs the button only says so: a disabled button would lose the focus.
           disabled={!creating && !props.canCreate}
           aria-disabled={creating ? "true" : undefined}

@@ -2,6 +2,7 @@ import type { Locale } from "../../locale";
 import { translate } from "../catalogue";
 import { ERROR_TEXT_ID } from "./error-banner";
 import { Icon } from "./icon";
+import { focusTarget } from "./focus-targets";
 
 export interface PublishBarProps {
   /** The controller's `canPublish`. */
@@ -42,6 +43,7 @@ export function PublishBar(props: PublishBarProps) {
         key={errorText ?? ""}
         type="button"
         class="publish-button"
+        {...focusTarget("publish")}
         // While publishing the button only says so: a disabled button would lose the focus.
         disabled={!props.publishing && (!props.canPublish || !props.reviewed)}
         aria-disabled={props.publishing ? "true" : undefined}

@@ -4,6 +4,7 @@ import { BrandMark } from "./brand-mark";
 import { ERROR_TEXT_ID, ErrorBanner } from "./error-banner";
 import { Icon } from "./icon";
 import { LanguageSwitcher } from "./language-switcher";
+import { focusTarget } from "./focus-targets";
 
 export interface SignInScreenProps {
   /** Waiting for the browser: the button shows the spinner and the waiting text. */
@@ -37,6 +38,7 @@ export function SignInScreen({ busy, opening = false, error, onSignIn, locale, o
           key={`${String(busy)}|${error ?? ""}`}
           type="button"
           class="primary-button sign-in-button"
+          {...focusTarget("signIn")}
           // Not `disabled` while the browser opens: a disabled button would lose the focus.
           aria-disabled={opening ? "true" : undefined}
           aria-describedby={error ? ERROR_TEXT_ID : "sign-in-hero sign-in-detail"}

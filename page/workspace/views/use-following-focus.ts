@@ -1,9 +1,10 @@
 import { useLayoutEffect, useRef } from "preact/hooks";
 import type { WorkspaceSnapshot } from "../controller-state";
-import { focusPlaces, planFocus, type FocusPlace } from "../focus-plan";
+import { planFocus } from "../focus-plan";
+import { focusPlaceNames, focusSelector, type FocusPlace } from "./focus-targets";
 
 function at(place: FocusPlace, element: Element | null): boolean {
-  return element !== null && element.matches(focusPlaces[place]);
+  return element !== null && element.matches(focusSelector(place));
 }
 
 /**
@@ -22,8 +23,8 @@ export function useFollowingFocus(state: WorkspaceSnapshot): void {
     if (plan === null) {
       // A control built anew (to be read afresh) keeps the user's place.
       if (focusedBefore !== null && !focusedBefore.isConnected && (focused === null || focused === document.body)) {
-        const place = (Object.keys(focusPlaces) as FocusPlace[]).find((p) => at(p, focusedBefore));
-        if (place !== undefined) document.querySelector<HTMLElement>(focusPlaces[place])?.focus();
+        const place = focusPlaceNames.find((p) => at(p, focusedBefore));
+        if (place !== undefined) document.querySelector<HTMLElement>(focusSelector(place))?.focus();
       }
       return;
     }
@@ -33,7 +34,7 @@ export function useFollowingFocus(state: WorkspaceSnapshot): void {
       (last.current !== null && at(last.current, focused)) ||
       plan.from.some((place) => at(place, focused));
     if (!free) return;
-    const target = document.querySelector<HTMLElement>(focusPlaces[plan.place]);
+    const target = document.querySelector<HTMLElement>(focusSelector(plan.place));
     if (target === null) return;
     target.focus();
     last.current = plan.place;

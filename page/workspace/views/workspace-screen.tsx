@@ -14,6 +14,7 @@ import { LanguageSwitcher } from "./language-switcher";
 import { LoadingGrid } from "./loading-grid";
 import { ProjectNav } from "./project-nav";
 import { PromptPanel } from "./prompt-panel";
+import { focusTarget } from "./focus-targets";
 
 export interface WorkspaceScreenProps {
   state: WorkspaceSnapshot;
@@ -65,6 +66,7 @@ export function WorkspaceScreen({ state, controller }: WorkspaceScreenProps) {
         key={String(selectedProject?.id ?? "")}
         class="workspace"
         tabIndex={-1}
+        {...focusTarget("workspace")}
         aria-labelledby="workspace-title"
       >
         <header class="workspace-header">
@@ -86,6 +88,7 @@ export function WorkspaceScreen({ state, controller }: WorkspaceScreenProps) {
               type="button"
               class="icon-button"
               aria-label={t("refreshProjects")}
+              {...focusTarget("refresh")}
               onClick={() => void controller.loadProjects()}
             >
               <Icon name="RefreshCw" size={17} hidden />

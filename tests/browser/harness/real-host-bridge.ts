@@ -38,7 +38,7 @@ export function hostBridgeValues(pageOrigin: string): Record<string, string> {
   for (const [, name, value] of read("host/src/core/bridge/bridge_names.h").matchAll(/\b(k\w+)\s*=\s*"([^"]*)"/g))
     constants.set(name, value);
   const values: Record<string, string> = {};
-  for (const [, placeholder, source] of read("host/src/gtk/bridge/bridge_injection.cpp").matchAll(
+  for (const [, placeholder, source] of read("host/src/gtk/page/bridge/bridge_injection.cpp").matchAll(
     /\{"(\w+)",\s*(\w+)\}/g,
   )) {
     const value = source === "pageOrigin" ? pageOrigin : constants.get(source);

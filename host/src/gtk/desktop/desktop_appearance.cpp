@@ -166,8 +166,8 @@ std::unique_ptr<AppearanceFollower> followDesktopAppearance(GDBusConnection* bus
     follower->lastApplied = g_get_monotonic_time();
     apply(*follower);
   }
-  follower->watch = NameWatch(g_bus_watch_name_on_connection(bus, kPortal, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                            onPortalAppeared, onPortalVanished, follower.get(), nullptr));
+  follower->watch = NameWatch(g_bus_watch_name_on_connection(
+      bus, kPortal, G_BUS_NAME_WATCHER_FLAGS_NONE, onPortalAppeared, onPortalVanished, follower.get(), nullptr));
   return follower;
 }
 

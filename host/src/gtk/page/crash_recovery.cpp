@@ -123,7 +123,8 @@ void recoverFromWebProcessEnd(WebKitWebView* view, std::string entryUrl, std::st
       tieToObject(view, kRecoveryKey,
                   std::unique_ptr<Recovery>(
                       new Recovery{view, std::move(entryUrl), std::move(productName), std::move(forgetDeliveries)}));
-  recovery.processEnded = SignalConnection(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &recovery);
+  recovery.processEnded =
+      SignalConnection(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &recovery);
 }
 
 }  // namespace rirozu::gtk

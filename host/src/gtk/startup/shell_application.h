@@ -12,10 +12,10 @@
 #include "core/glib_ptr.h"
 #include "core/host_config.h"
 #include "core/outcome.h"
-#include "gtk/page/bridge/bridge_transport.h"
 #include "gtk/desktop/desktop_appearance.h"
 #include "gtk/desktop/desktop_notifications.h"
 #include "gtk/object_ties.h"
+#include "gtk/page/bridge/bridge_transport.h"
 #include "gtk/page/page_events.h"
 #include "gtk/window/window_language.h"
 

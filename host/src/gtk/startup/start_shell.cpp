@@ -10,10 +10,10 @@
 #include "core/outcome.h"
 #include "core/startup_failure.h"
 #include "core/startup_thread.h"
-#include "gtk/startup/shell_application.h"
 #include "gtk/log_writer.h"
 #include "gtk/page/pinned_defaults.h"
 #include "gtk/page/renderer_fallback.h"
+#include "gtk/startup/shell_application.h"
 #include "gtk/testing/test_automation.h"
 
 #ifndef RIROZU_SERVICE_ORIGIN

@@ -7,8 +7,8 @@
 
 #include "core/glib_ptr.h"
 #include "gtk/object_ties.h"
-#include "gtk/window/app_menu.h"
 #include "gtk/page/page_background.h"
+#include "gtk/window/app_menu.h"
 #include "gtk/window/page_focus.h"
 #include "gtk/window/shortcuts_window.h"
 #include "gtk/window/window_icon.h"
