@@ -1,5 +1,5 @@
 // The drafts flow through the controller: requesting a preview and publishing it.
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../service/api-error";
 import { translate } from "../catalogue";
 import { PHOTO_ONLY_PROMPT } from "../controller";
