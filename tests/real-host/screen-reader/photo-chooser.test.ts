@@ -97,8 +97,9 @@ async function choose(path: string, name: string, done: (speech: string) => bool
   await step(`Ctrl+L in the chooser (${name})`, ["ctrl+l"], (s) => s.length > 0, 8_000);
   const mark = reader.mark();
   tool("xdotool", ["type", "--delay", "40", path]);
-  await reader.settledSpeech(mark, 3_000);
-  return step(`Enter in the chooser (${name})`, ["Return"], done, 20_000);
+  // Under load Orca echoes the typed keys seconds late (the chooser completes each one); let it catch up.
+  await reader.settledSpeech(mark, 30_000, 2_500);
+  return step(`Enter in the chooser (${name})`, ["Return"], done, 45_000);
 }
 
 describe("the menu photo with Orca and GTK's file chooser", () => {
