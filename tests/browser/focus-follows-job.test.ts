@@ -138,6 +138,7 @@ it("lands on the published state after consent and publish", async () => {
 it("after a switch to English keeps the place on the language button and the typed text, with no German name left", async () => {
   const typed = await page.locator("#prompt").inputValue();
   await page.locator("#menu-photo").setInputFiles(photo("wochenkarte.png"));
+  await page.locator("#menu-photo-note").waitFor();
   await page.locator('.header-actions .language-switcher button[data-active="false"]').focus();
   await page.keyboard.press("Enter");
   await focusIs({ role: "button", name: "EN", pressed: "true" });

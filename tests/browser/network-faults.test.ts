@@ -216,6 +216,7 @@ describe("a 401 in the middle of work", () => {
     await selectProject("Weinstube am Markt");
     await chooseArea("restaurant_menus:monthly");
     await page().locator(".prompt-panel input[type=file]").setInputFiles(photo("karte.png"));
+    await page().locator("#menu-photo-note").waitFor();
     await page().locator("#prompt").fill(text);
     const area = await page().locator("#module").inputValue();
 
@@ -384,6 +385,7 @@ describe("the page's own texts in German", () => {
         });
         await chooseArea("restaurant_menus");
         await page().locator(".prompt-panel input[type=file]").setInputFiles(photo("gross.png"));
+        await page().locator("#menu-photo-note").waitFor();
         await page().locator("#prompt").fill("Wochenkarte vom Foto");
         await createButton().click();
       },

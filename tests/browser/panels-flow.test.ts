@@ -28,6 +28,7 @@ it("describe, preview, review, consent and publish a weekly menu with a photo", 
   await page.locator("#module").selectOption({ label: "Weekly menu" });
   expect(await quotaLine().innerText()).toBe("3/3 publishes left today");
   await page.locator(".prompt-panel input[type=file]").setInputFiles(photo("wochenkarte.png"));
+  await page.locator("#menu-photo-note").waitFor();
   await page.locator("#prompt").fill("Next week: Minestrone 6.90, Saltimbocca 16.50, Tiramisu 5.50.");
   expect(await createButton().isDisabled()).toBe(false);
 

@@ -98,7 +98,11 @@ describe("create button", () => {
     await service.showProjects(serverProject(row.project));
     if (row.areaKey) await area().selectOption(row.areaKey);
     if (row.text !== undefined && !row.locked) await textArea().fill(row.text);
-    if (row.withPhoto) await photoInput().setInputFiles(photo());
+    if (row.withPhoto) {
+      await photoInput().setInputFiles(photo());
+      // The photo is taken once its first bytes are read; the note beside the field says so.
+      if (!row.locked) await page.locator("#menu-photo-note").waitFor();
+    }
 
     expect(await createButton().isDisabled()).toBe(row.disabled);
     expect((await classes(prompt())).includes("is-locked")).toBe(row.locked === true);
@@ -182,7 +186,8 @@ describe("prompt panel fields", () => {
   it("an area change drops a chosen photo, and a photo field that returns shows no file", async () => {
     await service.showProjects(serverProject());
     await photoInput().setInputFiles(photo());
-    expect(await createButton().isDisabled()).toBe(false);
+    // The photo is taken once its first bytes are read.
+    await expect.poll(() => createButton().isDisabled()).toBe(false);
 
     // From one menu to the other: the new field shows no file, so no photo may stay behind it.
     await area().selectOption("restaurant_menus:monthly");

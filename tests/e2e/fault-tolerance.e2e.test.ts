@@ -74,6 +74,8 @@ async function createPreview(prompt: string, photo = false): Promise<void> {
        input.dispatchEvent(new Event('change', { bubbles: true }));`,
       PNG_1x1,
     );
+    // The photo is taken once its first bytes are read; the note beside the field says so.
+    await host.driver.waitFor("document.querySelector('#menu-photo-note')", 5_000, "the photo taken");
   }
   await setPrompt(prompt);
   await host.driver.click(".prompt-panel .primary-button");
@@ -195,7 +197,12 @@ describe("the real host when the service fails", () => {
       3_000,
       "the connecting spinner",
     );
-    expect(await d.execute("return document.querySelector('.integration-form .primary-button').disabled")).toBe(true);
+    // Busy, it says so and keeps the focus: aria-disabled, and a press is ignored.
+    expect(
+      await d.execute(
+        "return document.querySelector('.integration-form .primary-button').getAttribute('aria-disabled')",
+      ),
+    ).toBe("true");
     // The user can switch the language meanwhile; the connect goes on and stays busy.
     await locale("en");
     expect(await d.execute("return document.querySelector('.integration-form .primary-button .spin') !== null")).toBe(

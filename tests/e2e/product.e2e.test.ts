@@ -88,6 +88,8 @@ describe("the real host against the local service", () => {
        input.dispatchEvent(new Event('change', { bubbles: true }));`,
       PNG_1x1,
     );
+    // The photo is taken once its first bytes are read; the note beside the field says so.
+    await d.waitFor("document.querySelector('#menu-photo-note')", 5_000, "the photo taken");
     await d.type("#prompt", "Wochenkarte: Suppe 5,50 und Pasta 12,50");
     await d.click(".prompt-panel .primary-button");
     await d.waitFor("document.querySelector('.draft-panel, .processing')", 10_000, "the pending draft");

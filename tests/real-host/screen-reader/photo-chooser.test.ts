@@ -28,6 +28,7 @@ let service: LocalService;
 let reader: ScreenReader;
 let host: HostProcess;
 let files: string;
+let startedOnSignIn = false;
 
 beforeAll(async () => {
   writeFileSync(transcript, "");
@@ -42,7 +43,13 @@ beforeAll(async () => {
   const window = await waitForWindow(MAIN_WINDOW_TITLE);
   tool("xdotool", ["windowactivate", "--sync", window]);
   await reader.waitForSpeech(mark, (s) => s.some((u) => u.includes(MAIN_WINDOW_TITLE)), "the window's name", 60_000);
-  await reader.settledSpeech(mark, 10_000);
+  // The page puts focus on the sign-in button at start; wait until Orca has said so, or the first Tab's speech
+  // would hold it.
+  startedOnSignIn = await reader
+    .waitForSpeech(mark, (s) => s.some((u) => u.includes(de("signInBrowser"))), "the sign-in button", 20_000)
+    .then(() => true)
+    .catch(() => false);
+  await reader.settledSpeech(reader.mark(), 3_000);
 });
 
 afterAll(async () => {
@@ -90,13 +97,14 @@ async function choose(path: string, name: string, done: (speech: string) => bool
   await step(`Ctrl+L in the chooser (${name})`, ["ctrl+l"], (s) => s.length > 0, 8_000);
   const mark = reader.mark();
   tool("xdotool", ["type", "--delay", "40", path]);
-  await reader.settledSpeech(mark, 3_000);
-  return step(`Enter in the chooser (${name})`, ["Return"], done, 20_000);
+  // Under load Orca echoes the typed keys seconds late (the chooser completes each one); let it catch up.
+  await reader.settledSpeech(mark, 30_000, 2_500);
+  return step(`Enter in the chooser (${name})`, ["Return"], done, 45_000);
 }
 
 describe("the menu photo with Orca and GTK's file chooser", () => {
   test("signing in by keyboard reaches the photo field", async () => {
-    await tabUntil(de("signInBrowser"), "to the sign-in button");
+    if (!startedOnSignIn) await tabUntil(de("signInBrowser"), "to the sign-in button");
     const signedIn = await step(
       "sign in",
       ["Return"],
