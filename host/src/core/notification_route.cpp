@@ -13,12 +13,9 @@ NotificationRoute notificationRoute(const NotificationRouteFacts& facts) {
 
 bool bodyNeedsEscaping(NotificationRoute route, ServerBodyMarkup freedesktopServer) {
   switch (route) {
-    case NotificationRoute::GnomeServer:
-      return false;
-    case NotificationRoute::Freedesktop:
-      return freedesktopServer != ServerBodyMarkup::PlainText;
-    case NotificationRoute::Portal:
-      return true;
+    case NotificationRoute::GnomeServer: return false;
+    case NotificationRoute::Freedesktop: return freedesktopServer != ServerBodyMarkup::PlainText;
+    case NotificationRoute::Portal: return true;
   }
   return true;
 }

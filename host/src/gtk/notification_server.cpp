@@ -41,9 +41,9 @@ NotificationServer::NotificationServer(GDBusConnection* bus) : bus_(bus), cancel
   freedesktopWatch_ = g_bus_watch_name_on_connection(bus, kFreedesktopName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                      onFreedesktopAppeared, onFreedesktopVanished, this, nullptr);
   // From the server that owns the name only: GDBus resolves it to its owner.
-  actionInvoked_ = g_dbus_connection_signal_subscribe(bus, kFreedesktopName, kFreedesktopName, "ActionInvoked",
-                                                      kFreedesktopPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                      onActionInvoked, this, nullptr);
+  actionInvoked_ =
+      g_dbus_connection_signal_subscribe(bus, kFreedesktopName, kFreedesktopName, "ActionInvoked", kFreedesktopPath,
+                                         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onActionInvoked, this, nullptr);
 }
 
 NotificationServer::~NotificationServer() {
