@@ -1,8 +1,11 @@
 // The sign-in through a real browser: Debian's Chromium, the desktop's default browser, shows the stand-in's login
 // page; its redirect to rirozu://auth/callback goes through xdg-open to the registered handler and back into the
-// running app, which then shows the workspace. Once on GNOME (xdg-open hands the URL to `gio open`) and once on a
-// desktop that xdg-open does not recognise (its own generic parser reads the handler's Exec line).
+// running app, which then shows the workspace. Once on GNOME (xdg-open hands the URL to `gio open`), once on a
+// desktop that xdg-open does not recognise (its own generic parser reads the handler's Exec line), and once on a
+// GNOME desktop whose bus has Debian's desktop portal, to whose OpenURI Chromium then hands the URL; the portal
+// runs with the desktop's own folders, as a desktop session gives it them.
 import { afterAll, beforeAll, expect, test } from "vitest";
+import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
@@ -93,11 +96,26 @@ function installChromium(
 }
 
 test.each([
-  { desktop: "GNOME", way: "gio open", traced: /^\+ gio open '?rirozu:\/\/auth\/callback\?/m },
-  { desktop: undefined, way: "xdg-open's generic mode", traced: /^\+ open_generic '?rirozu:\/\/auth\/callback\?/m },
-])("a sign-in through Chromium comes back to the app through $way", async ({ desktop, way, traced }) => {
+  { desktop: "GNOME", way: "gio open", traced: /^\+ gio open '?rirozu:\/\/auth\/callback\?/m, portal: false },
+  {
+    desktop: undefined,
+    way: "xdg-open's generic mode",
+    traced: /^\+ open_generic '?rirozu:\/\/auth\/callback\?/m,
+    portal: false,
+  },
+  { desktop: "GNOME", way: "the desktop portal's OpenURI", traced: null, portal: true },
+])("a sign-in through Chromium comes back to the app through $way", async ({ desktop, way, traced, portal }) => {
   const port = await freePort();
-  const home = PrivateDesktop.create({ schemeHandler: process.env.RIROZU_HOST });
+  const home = PrivateDesktop.create({
+    schemeHandler: process.env.RIROZU_HOST,
+    ...(portal ? { env: { XDG_CURRENT_DESKTOP: "GNOME" }, busServices: ["portal"] } : {}),
+  });
+  // What reaches the portal's OpenURI on the desktop's bus.
+  const monitor = portal
+    ? spawn("dbus-monitor", ["--session", "interface='org.freedesktop.portal.OpenURI'"], { env: home.env })
+    : undefined;
+  let monitored = "";
+  monitor?.stdout.on("data", (chunk: Buffer) => (monitored += chunk.toString()));
   // In place before the host starts, so that GIO finds it as the default browser from the first look.
   const { trace, pid } = installChromium(home, port, desktop);
   const name = way.replace(/\W+/g, "-");
@@ -131,8 +149,12 @@ test.each([
       const handOff = performance.now() - pressed;
       console.log(`${way}: ${Math.round(handOff)} ms from the sign-in button to the workspace`);
       capture(join(artifacts, `hand-off-${name}.png`), { window });
-      const calls = readFileSync(trace, "utf8");
-      expect(calls).toMatch(traced);
+      const calls = existsSync(trace) ? readFileSync(trace, "utf8") : "";
+      if (traced) expect(calls).toMatch(traced);
+      else {
+        expect(monitored).toMatch(/member=OpenURI[\s\S]*string "rirozu:\/\/auth\/callback\?/);
+        expect(calls).not.toMatch(/rirozu:\/\/auth\/callback/);
+      }
       expect(calls).not.toMatch(/Permission denied/);
     } finally {
       await browser.close().catch(() => undefined);
@@ -145,6 +167,7 @@ test.each([
         // Already gone.
       }
     }
+    monitor?.kill();
     await host?.stop();
     home.remove();
   }

@@ -3,8 +3,10 @@
 one JSON line per call it receives ({"method", "args"}). On SIGUSR1 it reports a click on the latest
 notification (the "default" action), as a notification daemon does when the user clicks it.
 
-Usage: notification-service.py [--markup]      (prints "ready" once it owns the name)
+Usage: notification-service.py [--markup] [--gtk] [--log FILE]      (prints "ready" once it owns the name)
   --markup: advertises "body-markup", as servers that read the body as markup do
+  --gtk: owns GNOME's org.gtk.Notifications instead and reports AddNotification and RemoveNotification
+  --log FILE: appends the JSON lines to FILE, for a stand-in that the bus starts on demand
 """
 import json
 import os
@@ -32,13 +34,30 @@ INTERFACE = """
   </interface>
 </node>
 """
+GTK_INTERFACE = """
+<node>
+  <interface name="org.gtk.Notifications">
+    <method name="AddNotification">
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="a{sv}" direction="in"/>
+    </method>
+    <method name="RemoveNotification"><arg type="s" direction="in"/><arg type="s" direction="in"/></method>
+  </interface>
+</node>
+"""
+GTK = "--gtk" in sys.argv[1:]
+LOG = sys.argv[sys.argv.index("--log") + 1] if "--log" in sys.argv[1:] else None
 PATH = "/org/freedesktop/Notifications"
 state = {"next": 0, "latest": 0, "connection": None}
 CAPABILITIES = ["body", "actions"] + (["body-markup"] if "--markup" in sys.argv[1:] else [])
 
 
 def report(method, args):
-    print(json.dumps({"method": method, "args": args}), flush=True)
+    line = json.dumps({"method": method, "args": args})
+    if LOG:
+        with open(LOG, "a", encoding="utf8") as log:
+            log.write(line + "\n")
+    else:
+        print(line, flush=True)
 
 
 def on_call(connection, sender, path, interface, method, parameters, invocation):
@@ -59,6 +78,14 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
     elif method == "CloseNotification":
         report("CloseNotification", {"id": args[0]})
         invocation.return_value(None)
+    elif method == "AddNotification":
+        app, number, notification = args
+        report("AddNotification", {"app": app, "id": number, "summary": notification.get("title", ""),
+                                   "body": notification.get("body", "")})
+        invocation.return_value(None)
+    elif method == "RemoveNotification":
+        report("RemoveNotification", {"id": args[1]})
+        invocation.return_value(None)
 
 
 def click():
@@ -71,8 +98,12 @@ def click():
 
 def on_bus(connection, name):
     state["connection"] = connection
-    info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
-    connection.register_object(PATH, info, on_call, None, None)
+    if GTK:
+        info = Gio.DBusNodeInfo.new_for_xml(GTK_INTERFACE).interfaces[0]
+        connection.register_object("/org/gtk/Notifications", info, on_call, None, None)
+    else:
+        info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
+        connection.register_object(PATH, info, on_call, None, None)
 
 
 def on_name(connection, name):
@@ -86,8 +117,8 @@ def on_lost(connection, name):
     os._exit(1)
 
 
-Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.DO_NOT_QUEUE, on_bus,
-                 on_name, on_lost)
+Gio.bus_own_name(Gio.BusType.SESSION, "org.gtk.Notifications" if GTK else "org.freedesktop.Notifications",
+                 Gio.BusNameOwnerFlags.DO_NOT_QUEUE, on_bus, on_name, on_lost)
 loop = GLib.MainLoop()
 GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, lambda: click() or True)
 GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: loop.quit() or False)

@@ -12,7 +12,13 @@ export {
   type HostOptions,
 } from "./real-host";
 export { ScriptedBrowser, type BrowserMode, type BrowserStart } from "./scripted-browser";
-export { activateAction, openInApplication, waitForBusNameReleased, APPLICATION_PATH } from "./session-bus";
+export {
+  activateAction,
+  busNameOwned,
+  openInApplication,
+  waitForBusNameReleased,
+  APPLICATION_PATH,
+} from "./session-bus";
 export { chooseArea, signInFromStart } from "./page-steps";
 export { sleep, waitFor, waitForStandIn, freePort } from "./wait";
 export { WebDriverSession, WebDriverError, type ElementRef } from "./webdriver";
