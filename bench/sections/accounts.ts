@@ -18,8 +18,13 @@ import { HOST } from "../config";
 import { fmt, headline, load, median, out, save, verdict } from "../report";
 
 const RUNS = Number(process.env.BENCH_ACCOUNT_RUNS ?? 3);
-const PROJECT_COUNTS = [5_000, 50_000];
+/** BENCH_ACCOUNT_COUNTS: the account sizes to run, comma-separated ("" for the preview alone). */
+const PROJECT_COUNTS = (process.env.BENCH_ACCOUNT_COUNTS ?? "5000,50000")
+  .split(",")
+  .filter((n) => n !== "")
+  .map(Number);
 const PREVIEW_ROWS = 20_000;
+const SCROLL_FRAMES = 300;
 const TARGET = { usableMs: 1000, keystrokeMs: 50, growthMiB: 150, shrunkMiB: 50, paintedMs: 1000, frameMs: 50 };
 
 /** In the page: the time of the first moment, after `css` shows, that the page is free again (a timer ran). */
@@ -64,18 +69,24 @@ const END_OF_LIST = `
   const focused = document.activeElement;
   return { ms: performance.now() - start, position: focused?.getAttribute('aria-posinset'), name: focused?.querySelector('strong')?.textContent };`;
 
-/** In the page: scrolls the document down 400 px a frame for `frames` frames; the frames' lengths. */
+/**
+ * In the page: scrolls the document down 400 px a frame for `frames` frames, in the background (a
+ * loaded machine may take longer than one driver command may); the frames' lengths land in `__scroll`.
+ */
 const SCROLL = `
-  const frames = args[0];
-  const lengths = [];
-  let last = await new Promise((done) => requestAnimationFrame(done));
-  for (let i = 0; i < frames; i++) {
-    scrollBy(0, 400);
-    const now = await new Promise((done) => requestAnimationFrame(done));
-    lengths.push(now - last);
-    last = now;
-  }
-  return lengths;`;
+  window.__scroll = null;
+  const frames = arguments[0];
+  (async () => {
+    const lengths = [];
+    let last = await new Promise((done) => requestAnimationFrame(done));
+    for (let i = 0; i < frames; i++) {
+      scrollBy(0, 400);
+      const now = await new Promise((done) => requestAnimationFrame(done));
+      lengths.push(now - last);
+      last = now;
+    }
+    window.__scroll = lengths;
+  })();`;
 
 /** Processor time (user + system) the process tree under `root` has used so far, ms. */
 function treeCpuMs(root: number): number {
@@ -175,6 +186,7 @@ async function accountRun(h: Harness, count: number): Promise<AccountRun> {
 interface PreviewRun {
   paintedMs: number;
   allRowsMs: number;
+  rowsInDocument: number;
   longestFrameMs: number;
   framesOver50: number;
   growthMiB: number;
@@ -212,18 +224,21 @@ async function previewRun(h: Harness): Promise<PreviewRun> {
     const answerIn = await d.execute<number>(ANSWER_IN, "/api/desktop-control/drafts");
     const freeAt = await d.execute<number>("return window.__watch.freeAt");
     await d.waitFor(
-      `document.querySelectorAll('.diff-row[data-row]').length === ${PREVIEW_ROWS} && !document.querySelector('.diff-rows:not(.laid-out)')`,
+      "!document.querySelector('.diff-rows[data-filled=\"true\"]:not(.laid-out)')",
       120_000,
-      "every row filled",
+      "the rows in the document laid out",
     );
     const allAt = await d.execute<number>("return performance.now()");
-    const frames = await d.run<number[]>(SCROLL, 300);
+    await d.execute(SCROLL, SCROLL_FRAMES);
+    const frames = await d.waitFor<number[]>("window.__scroll", 300_000, "the scrolling");
+    const rowsInDocument = await d.execute<number>("return document.querySelectorAll('.diff-row[data-row]').length");
     await sleep(1000);
     await collections?.settled();
     const grown = pssMiB(host.hostPid()).mib;
     return {
       paintedMs: freeAt - answerIn,
       allRowsMs: allAt - answerIn,
+      rowsInDocument,
       longestFrameMs: Math.max(...frames),
       framesOver50: frames.filter((f) => f > TARGET.frameMs).length,
       growthMiB: grown - base,
@@ -356,6 +371,7 @@ export async function bigAccounts(h: Harness): Promise<void> {
     save();
   }
 
+  if (process.env.BENCH_ACCOUNT_PREVIEW === "0") return;
   const runs: PreviewRun[] = [];
   const loads: string[] = [];
   for (let i = 0; i < RUNS; i++) {
@@ -388,7 +404,7 @@ export async function bigAccounts(h: Harness): Promise<void> {
   );
   out(
     row(
-      "answer in → every row in the document and laid out, ms",
+      "answer in → the rows in the document laid out, ms",
       pick((r) => r.allRowsMs),
       0,
       "",
@@ -415,11 +431,20 @@ export async function bigAccounts(h: Harness): Promise<void> {
   );
   out(
     row(
+      "rows in the document after the scroll",
+      pick((r) => r.rowsInDocument),
+      0,
+      "",
+      null,
+    ),
+  );
+  out(
+    row(
       "PSS growth with the preview, MiB",
       pick((r) => r.growthMiB),
       1,
-      "",
-      null,
+      `≤ ${TARGET.growthMiB}`,
+      median(pick((r) => r.growthMiB)) <= TARGET.growthMiB,
     ),
   );
   out();
