@@ -60,6 +60,8 @@ interface OptionProps {
 }
 
 function ProjectOption({ project, row, count, selected, active, locale, onSelect }: OptionProps) {
+  const positionId = `project-position-${row}`;
+  const position = localeTexts(locale).projectPosition(row + 1, count);
   return (
     <button
       type="button"
@@ -69,14 +71,19 @@ function ProjectOption({ project, row, count, selected, active, locale, onSelect
       data-active={selected ? "true" : "false"}
       aria-selected={selected ? "true" : "false"}
       aria-current={selected ? "true" : undefined}
-      // Orca speaks a focused option's description: the selected project is "current" in words too.
-      aria-describedby={selected ? CURRENT_NOTE_ID : undefined}
+      // Orca 43 speaks a focused option's description but not its place in the set: the place is
+      // written out there, and the selected project is "current" in words too.
+      aria-describedby={selected ? `${positionId} ${CURRENT_NOTE_ID}` : positionId}
       aria-setsize={count}
       aria-posinset={row + 1}
       // One stop for the whole list: only the active option is in the Tab order.
       tabIndex={active ? 0 : -1}
       onClick={() => onSelect(project.id)}
     >
+      {/* Keyed on its text: WebKit tells screen readers of no text changed in place. */}
+      <span key={position} id={positionId} hidden>
+        {position}
+      </span>
       <span class="project-icon">
         <Icon name="FolderKanban" size={17} hidden />
       </span>
@@ -220,7 +227,7 @@ export const ProjectNav = memo(function ProjectNav({ projects, selectedProjectId
         <div class="project-filter">
           <input
             ref={filter}
-            type="search"
+            type="text"
             class="project-filter-input"
             aria-label={texts.projectFilter}
             placeholder={texts.projectFilter}
@@ -236,7 +243,7 @@ export const ProjectNav = memo(function ProjectNav({ projects, selectedProjectId
             }}
             onKeyDown={onFilterKey}
           />
-          <span id={FILTER_COUNT_ID} class="project-filter-count" role="status">
+          <span key={count} id={FILTER_COUNT_ID} class="project-filter-count">
             {texts.projectMatches(count, projects.length)}
           </span>
         </div>
