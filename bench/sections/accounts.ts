@@ -218,20 +218,22 @@ async function previewRun(h: Harness): Promise<PreviewRun> {
     await sleep(1000);
     await collections?.settled();
     const base = pssMiB(host.hostPid()).mib;
-    await d.execute(WATCH, '.diff-row[data-row="0"]');
+    await d.execute(WATCH, ".diff-table .diff-row:not(.diff-header)");
     await d.click(".prompt-footer .primary-button");
     await d.waitFor("window.__watch.freeAt !== null", 120_000, "the preview");
     const answerIn = await d.execute<number>(ANSWER_IN, "/api/desktop-control/drafts");
     const freeAt = await d.execute<number>("return window.__watch.freeAt");
     await d.waitFor(
-      "!document.querySelector('.diff-rows[data-filled=\"true\"]:not(.laid-out)')",
+      "!document.querySelector('.diff-rows:not(.laid-out):not(:empty)')",
       120_000,
       "the rows in the document laid out",
     );
     const allAt = await d.execute<number>("return performance.now()");
     await d.execute(SCROLL, SCROLL_FRAMES);
     const frames = await d.waitFor<number[]>("window.__scroll", 300_000, "the scrolling");
-    const rowsInDocument = await d.execute<number>("return document.querySelectorAll('.diff-row[data-row]').length");
+    const rowsInDocument = await d.execute<number>(
+      "return document.querySelectorAll('.diff-table .diff-row:not(.diff-header)').length",
+    );
     await sleep(1000);
     await collections?.settled();
     const grown = pssMiB(host.hostPid()).mib;
