@@ -105,7 +105,7 @@ function treeCpuMs(root: number): number {
   return (ticks * 1000) / ticksPerSecond;
 }
 
-async function startHost(): Promise<{ host: AutomatedHost; collections: FullCollections | null }> {
+async function startHost(): Promise<{ host: AutomatedHost; collections: FullCollections }> {
   // The test build's web-process extension collects the page's heap on SIGUSR1 (the soak's reading).
   const extensions = join(dirname(hostExecutable(HOST)), "test-web-extensions");
   const host = await startAutomatedHost({
@@ -128,6 +128,9 @@ interface AccountRun {
   baseMiB: number;
   growthMiB: number;
   shrunkMiB: number;
+  /** The same for the tree's own memory (Pss_Anon + Pss_Shmem), which other programs' library use does not move. */
+  ownGrowthMiB: number;
+  ownShrunkMiB: number;
 }
 
 /** One sign-in into an account of `count` projects, then a shrink back to the stand-in's five. */
@@ -139,6 +142,7 @@ async function accountRun(h: Harness, count: number): Promise<AccountRun> {
     await d.waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
     await sleep(1000);
     const base = pssMiB(host.hostPid()).mib;
+    const baseOwn = (await collections.settled()).ownMiB;
     await d.execute(WATCH, ".project-nav-item");
     const cpuBefore = treeCpuMs(host.hostPid());
     await d.click(".sign-in-button");
@@ -151,7 +155,7 @@ async function accountRun(h: Harness, count: number): Promise<AccountRun> {
     const end = await d.run<{ ms: number; position: string; name: string } | null>(END_OF_LIST);
     const reachedLast = end !== null && end.position === String(count) && end.name === bigAccountName(count - 1);
     await sleep(1000);
-    await collections?.settled();
+    const grownOwn = (await collections.settled()).ownMiB;
     const grown = pssMiB(host.hostPid()).mib;
 
     // The list shrinks to the stand-in's own five projects.
@@ -163,7 +167,7 @@ async function accountRun(h: Harness, count: number): Promise<AccountRun> {
       "the short list",
     );
     await sleep(1000);
-    await collections?.settled();
+    const shrunkOwn = (await collections.settled()).ownMiB;
     const shrunk = pssMiB(host.hostPid()).mib;
     const shortListKeys = await d.run<number[]>(KEYSTROKES);
     return {
@@ -176,6 +180,8 @@ async function accountRun(h: Harness, count: number): Promise<AccountRun> {
       baseMiB: base,
       growthMiB: grown - base,
       shrunkMiB: shrunk - base,
+      ownGrowthMiB: grownOwn - baseOwn,
+      ownShrunkMiB: shrunkOwn - baseOwn,
     };
   } finally {
     await host.stop();
@@ -184,6 +190,7 @@ async function accountRun(h: Harness, count: number): Promise<AccountRun> {
 }
 
 interface PreviewRun {
+  ownGrowthMiB: number;
   paintedMs: number;
   allRowsMs: number;
   rowsInDocument: number;
@@ -216,7 +223,7 @@ async function previewRun(h: Harness): Promise<PreviewRun> {
       "const field = document.querySelector('#prompt'); field.value = 'Rewrite every field'; field.dispatchEvent(new InputEvent('input', { bubbles: true }));",
     );
     await sleep(1000);
-    await collections?.settled();
+    const baseOwn = (await collections.settled()).ownMiB;
     const base = pssMiB(host.hostPid()).mib;
     await d.execute(WATCH, ".diff-table .diff-row:not(.diff-header)");
     await d.click(".prompt-footer .primary-button");
@@ -235,9 +242,10 @@ async function previewRun(h: Harness): Promise<PreviewRun> {
       "return document.querySelectorAll('.diff-table .diff-row:not(.diff-header)').length",
     );
     await sleep(1000);
-    await collections?.settled();
+    const grownOwn = (await collections.settled()).ownMiB;
     const grown = pssMiB(host.hostPid()).mib;
     return {
+      ownGrowthMiB: grownOwn - baseOwn,
       paintedMs: freeAt - answerIn,
       allRowsMs: allAt - answerIn,
       rowsInDocument,
@@ -269,14 +277,14 @@ export async function bigAccounts(h: Harness): Promise<void> {
     const pick = (f: (r: AccountRun) => number) => runs.map(f);
     const usable = median(pick((r) => r.usableMs));
     const keystroke = Math.max(...pick((r) => r.keystrokeMaxMs));
-    const growth = median(pick((r) => r.growthMiB));
-    const shrunk = median(pick((r) => r.shrunkMiB));
+    const growth = median(pick((r) => r.ownGrowthMiB));
+    const shrunk = median(pick((r) => r.ownShrunkMiB));
     out(
       `## 2c. An account of ${count.toLocaleString("en-US")} projects in the host (median of ${RUNS}; load: ${loads.join(" | ")})`,
     );
     out();
     out(
-      "From the project list's answer in (resource timing) to the first moment the page is free after the list shows; keystrokes are input events in the request field, each to the frame after it; PSS of the whole process tree against the sign-in screen, after full collections of the page's heap.",
+      "From the project list's answer in (resource timing) to the first moment the page is free after the list shows; keystrokes are input events in the request field, each to the frame after it; memory of the whole process tree against the sign-in screen, after full collections of the page's heap: its own part (anonymous and shared memory) and its total PSS.",
     );
     out();
     out("| figure | median | runs | target | |");
@@ -328,8 +336,8 @@ export async function bigAccounts(h: Harness): Promise<void> {
     );
     out(
       row(
-        "PSS growth with the list, MiB",
-        pick((r) => r.growthMiB),
+        "own memory (Pss_Anon + Pss_Shmem) growth with the list, MiB",
+        pick((r) => r.ownGrowthMiB),
         1,
         `≤ ${TARGET.growthMiB}`,
         growth <= TARGET.growthMiB,
@@ -337,11 +345,29 @@ export async function bigAccounts(h: Harness): Promise<void> {
     );
     out(
       row(
-        "PSS growth after the list shrank to 5, MiB",
-        pick((r) => r.shrunkMiB),
+        "… total PSS growth (moves with other programs' use of the same libraries), MiB",
+        pick((r) => r.growthMiB),
+        1,
+        "",
+        null,
+      ),
+    );
+    out(
+      row(
+        "own memory growth left after the list shrank to 5, MiB",
+        pick((r) => r.ownShrunkMiB),
         1,
         `≤ ${TARGET.shrunkMiB}`,
         shrunk <= TARGET.shrunkMiB,
+      ),
+    );
+    out(
+      row(
+        "… total PSS growth left, MiB",
+        pick((r) => r.shrunkMiB),
+        1,
+        "",
+        null,
       ),
     );
     out();
@@ -359,13 +385,13 @@ export async function bigAccounts(h: Harness): Promise<void> {
       met: keystroke <= TARGET.keystrokeMs,
     });
     headline({
-      figure: `${n} projects: PSS growth (host)`,
+      figure: `${n} projects: own memory growth (host)`,
       now: `${fmt(growth, 1)} MiB`,
       target: `≤ ${TARGET.growthMiB} MiB`,
       met: growth <= TARGET.growthMiB,
     });
     headline({
-      figure: `${n} projects, then 5: PSS growth left (host)`,
+      figure: `${n} projects, then 5: own memory growth left (host)`,
       now: `${fmt(shrunk, 1)} MiB`,
       target: `≤ ${TARGET.shrunkMiB} MiB`,
       met: shrunk <= TARGET.shrunkMiB,
@@ -442,11 +468,20 @@ export async function bigAccounts(h: Harness): Promise<void> {
   );
   out(
     row(
-      "PSS growth with the preview, MiB",
-      pick((r) => r.growthMiB),
+      "own memory growth with the preview, MiB",
+      pick((r) => r.ownGrowthMiB),
       1,
       `≤ ${TARGET.growthMiB}`,
-      median(pick((r) => r.growthMiB)) <= TARGET.growthMiB,
+      median(pick((r) => r.ownGrowthMiB)) <= TARGET.growthMiB,
+    ),
+  );
+  out(
+    row(
+      "… total PSS growth, MiB",
+      pick((r) => r.growthMiB),
+      1,
+      "",
+      null,
     ),
   );
   out();
