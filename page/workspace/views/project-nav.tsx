@@ -80,8 +80,7 @@ function ProjectOption({ project, row, count, selected, active, locale, onSelect
       tabIndex={active ? 0 : -1}
       onClick={() => onSelect(project.id)}
     >
-      {/* Keyed on its text: WebKit tells screen readers of no text changed in place. */}
-      <span key={position} id={positionId} hidden>
+      <span id={positionId} hidden>
         {position}
       </span>
       <span class="project-icon">
@@ -269,7 +268,8 @@ export const ProjectNav = memo(function ProjectNav({ projects, selectedProjectId
             const project = projectAt(row);
             return (
               <ProjectOption
-                key={String(project.id)}
+                // Built anew when the number of rows changes: WebKit announces no description changed in place.
+                key={`${String(project.id)} ${count}`}
                 project={project}
                 row={row}
                 count={count}
