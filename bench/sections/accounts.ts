@@ -18,8 +18,13 @@ import { HOST } from "../config";
 import { fmt, headline, load, median, out, save, verdict } from "../report";
 
 const RUNS = Number(process.env.BENCH_ACCOUNT_RUNS ?? 3);
-const PROJECT_COUNTS = [5_000, 50_000];
+/** BENCH_ACCOUNT_COUNTS: the account sizes to run, comma-separated ("" for the preview alone). */
+const PROJECT_COUNTS = (process.env.BENCH_ACCOUNT_COUNTS ?? "5000,50000")
+  .split(",")
+  .filter((n) => n !== "")
+  .map(Number);
 const PREVIEW_ROWS = 20_000;
+const SCROLL_FRAMES = 300;
 const TARGET = { usableMs: 1000, keystrokeMs: 50, growthMiB: 150, shrunkMiB: 50, paintedMs: 1000, frameMs: 50 };
 
 /** In the page: the time of the first moment, after `css` shows, that the page is free again (a timer ran). */
@@ -64,18 +69,24 @@ const END_OF_LIST = `
   const focused = document.activeElement;
   return { ms: performance.now() - start, position: focused?.getAttribute('aria-posinset'), name: focused?.querySelector('strong')?.textContent };`;
 
-/** In the page: scrolls the document down 400 px a frame for `frames` frames; the frames' lengths. */
+/**
+ * In the page: scrolls the document down 400 px a frame for `frames` frames, in the background (a
+ * loaded machine may take longer than one driver command may); the frames' lengths land in `__scroll`.
+ */
 const SCROLL = `
-  const frames = args[0];
-  const lengths = [];
-  let last = await new Promise((done) => requestAnimationFrame(done));
-  for (let i = 0; i < frames; i++) {
-    scrollBy(0, 400);
-    const now = await new Promise((done) => requestAnimationFrame(done));
-    lengths.push(now - last);
-    last = now;
-  }
-  return lengths;`;
+  window.__scroll = null;
+  const frames = arguments[0];
+  (async () => {
+    const lengths = [];
+    let last = await new Promise((done) => requestAnimationFrame(done));
+    for (let i = 0; i < frames; i++) {
+      scrollBy(0, 400);
+      const now = await new Promise((done) => requestAnimationFrame(done));
+      lengths.push(now - last);
+      last = now;
+    }
+    window.__scroll = lengths;
+  })();`;
 
 /** Processor time (user + system) the process tree under `root` has used so far, ms. */
 function treeCpuMs(root: number): number {
@@ -94,7 +105,7 @@ function treeCpuMs(root: number): number {
   return (ticks * 1000) / ticksPerSecond;
 }
 
-async function startHost(): Promise<{ host: AutomatedHost; collections: FullCollections | null }> {
+async function startHost(): Promise<{ host: AutomatedHost; collections: FullCollections }> {
   // The test build's web-process extension collects the page's heap on SIGUSR1 (the soak's reading).
   const extensions = join(dirname(hostExecutable(HOST)), "test-web-extensions");
   const host = await startAutomatedHost({
@@ -117,6 +128,9 @@ interface AccountRun {
   baseMiB: number;
   growthMiB: number;
   shrunkMiB: number;
+  /** The same for the tree's own memory (Pss_Anon + Pss_Shmem), which other programs' library use does not move. */
+  ownGrowthMiB: number;
+  ownShrunkMiB: number;
 }
 
 /** One sign-in into an account of `count` projects, then a shrink back to the stand-in's five. */
@@ -128,6 +142,7 @@ async function accountRun(h: Harness, count: number): Promise<AccountRun> {
     await d.waitFor("document.querySelector('.sign-in-screen .sign-in-button')", 30_000, "the sign-in screen");
     await sleep(1000);
     const base = pssMiB(host.hostPid()).mib;
+    const baseOwn = (await collections.settled()).ownMiB;
     await d.execute(WATCH, ".project-nav-item");
     const cpuBefore = treeCpuMs(host.hostPid());
     await d.click(".sign-in-button");
@@ -140,7 +155,7 @@ async function accountRun(h: Harness, count: number): Promise<AccountRun> {
     const end = await d.run<{ ms: number; position: string; name: string } | null>(END_OF_LIST);
     const reachedLast = end !== null && end.position === String(count) && end.name === bigAccountName(count - 1);
     await sleep(1000);
-    await collections?.settled();
+    const grownOwn = (await collections.settled()).ownMiB;
     const grown = pssMiB(host.hostPid()).mib;
 
     // The list shrinks to the stand-in's own five projects.
@@ -152,7 +167,7 @@ async function accountRun(h: Harness, count: number): Promise<AccountRun> {
       "the short list",
     );
     await sleep(1000);
-    await collections?.settled();
+    const shrunkOwn = (await collections.settled()).ownMiB;
     const shrunk = pssMiB(host.hostPid()).mib;
     const shortListKeys = await d.run<number[]>(KEYSTROKES);
     return {
@@ -165,6 +180,8 @@ async function accountRun(h: Harness, count: number): Promise<AccountRun> {
       baseMiB: base,
       growthMiB: grown - base,
       shrunkMiB: shrunk - base,
+      ownGrowthMiB: grownOwn - baseOwn,
+      ownShrunkMiB: shrunkOwn - baseOwn,
     };
   } finally {
     await host.stop();
@@ -173,8 +190,10 @@ async function accountRun(h: Harness, count: number): Promise<AccountRun> {
 }
 
 interface PreviewRun {
+  ownGrowthMiB: number;
   paintedMs: number;
   allRowsMs: number;
+  rowsInDocument: number;
   longestFrameMs: number;
   framesOver50: number;
   growthMiB: number;
@@ -204,26 +223,32 @@ async function previewRun(h: Harness): Promise<PreviewRun> {
       "const field = document.querySelector('#prompt'); field.value = 'Rewrite every field'; field.dispatchEvent(new InputEvent('input', { bubbles: true }));",
     );
     await sleep(1000);
-    await collections?.settled();
+    const baseOwn = (await collections.settled()).ownMiB;
     const base = pssMiB(host.hostPid()).mib;
-    await d.execute(WATCH, '.diff-row[data-row="0"]');
+    await d.execute(WATCH, ".diff-table .diff-row:not(.diff-header)");
     await d.click(".prompt-footer .primary-button");
     await d.waitFor("window.__watch.freeAt !== null", 120_000, "the preview");
     const answerIn = await d.execute<number>(ANSWER_IN, "/api/desktop-control/drafts");
     const freeAt = await d.execute<number>("return window.__watch.freeAt");
     await d.waitFor(
-      `document.querySelectorAll('.diff-row[data-row]').length === ${PREVIEW_ROWS} && !document.querySelector('.diff-rows:not(.laid-out)')`,
+      "!document.querySelector('.diff-rows:not(.laid-out):not(:empty)')",
       120_000,
-      "every row filled",
+      "the rows in the document laid out",
     );
     const allAt = await d.execute<number>("return performance.now()");
-    const frames = await d.run<number[]>(SCROLL, 300);
+    await d.execute(SCROLL, SCROLL_FRAMES);
+    const frames = await d.waitFor<number[]>("window.__scroll", 300_000, "the scrolling");
+    const rowsInDocument = await d.execute<number>(
+      "return document.querySelectorAll('.diff-table .diff-row:not(.diff-header)').length",
+    );
     await sleep(1000);
-    await collections?.settled();
+    const grownOwn = (await collections.settled()).ownMiB;
     const grown = pssMiB(host.hostPid()).mib;
     return {
+      ownGrowthMiB: grownOwn - baseOwn,
       paintedMs: freeAt - answerIn,
       allRowsMs: allAt - answerIn,
+      rowsInDocument,
       longestFrameMs: Math.max(...frames),
       framesOver50: frames.filter((f) => f > TARGET.frameMs).length,
       growthMiB: grown - base,
@@ -252,14 +277,14 @@ export async function bigAccounts(h: Harness): Promise<void> {
     const pick = (f: (r: AccountRun) => number) => runs.map(f);
     const usable = median(pick((r) => r.usableMs));
     const keystroke = Math.max(...pick((r) => r.keystrokeMaxMs));
-    const growth = median(pick((r) => r.growthMiB));
-    const shrunk = median(pick((r) => r.shrunkMiB));
+    const growth = median(pick((r) => r.ownGrowthMiB));
+    const shrunk = median(pick((r) => r.ownShrunkMiB));
     out(
       `## 2c. An account of ${count.toLocaleString("en-US")} projects in the host (median of ${RUNS}; load: ${loads.join(" | ")})`,
     );
     out();
     out(
-      "From the project list's answer in (resource timing) to the first moment the page is free after the list shows; keystrokes are input events in the request field, each to the frame after it; PSS of the whole process tree against the sign-in screen, after full collections of the page's heap.",
+      "From the project list's answer in (resource timing) to the first moment the page is free after the list shows; keystrokes are input events in the request field, each to the frame after it; memory of the whole process tree against the sign-in screen, after full collections of the page's heap: its own part (anonymous and shared memory) and its total PSS.",
     );
     out();
     out("| figure | median | runs | target | |");
@@ -311,8 +336,8 @@ export async function bigAccounts(h: Harness): Promise<void> {
     );
     out(
       row(
-        "PSS growth with the list, MiB",
-        pick((r) => r.growthMiB),
+        "own memory (Pss_Anon + Pss_Shmem) growth with the list, MiB",
+        pick((r) => r.ownGrowthMiB),
         1,
         `≤ ${TARGET.growthMiB}`,
         growth <= TARGET.growthMiB,
@@ -320,11 +345,29 @@ export async function bigAccounts(h: Harness): Promise<void> {
     );
     out(
       row(
-        "PSS growth after the list shrank to 5, MiB",
-        pick((r) => r.shrunkMiB),
+        "… total PSS growth (moves with other programs' use of the same libraries), MiB",
+        pick((r) => r.growthMiB),
+        1,
+        "",
+        null,
+      ),
+    );
+    out(
+      row(
+        "own memory growth left after the list shrank to 5, MiB",
+        pick((r) => r.ownShrunkMiB),
         1,
         `≤ ${TARGET.shrunkMiB}`,
         shrunk <= TARGET.shrunkMiB,
+      ),
+    );
+    out(
+      row(
+        "… total PSS growth left, MiB",
+        pick((r) => r.shrunkMiB),
+        1,
+        "",
+        null,
       ),
     );
     out();
@@ -342,13 +385,13 @@ export async function bigAccounts(h: Harness): Promise<void> {
       met: keystroke <= TARGET.keystrokeMs,
     });
     headline({
-      figure: `${n} projects: PSS growth (host)`,
+      figure: `${n} projects: own memory growth (host)`,
       now: `${fmt(growth, 1)} MiB`,
       target: `≤ ${TARGET.growthMiB} MiB`,
       met: growth <= TARGET.growthMiB,
     });
     headline({
-      figure: `${n} projects, then 5: PSS growth left (host)`,
+      figure: `${n} projects, then 5: own memory growth left (host)`,
       now: `${fmt(shrunk, 1)} MiB`,
       target: `≤ ${TARGET.shrunkMiB} MiB`,
       met: shrunk <= TARGET.shrunkMiB,
@@ -356,6 +399,7 @@ export async function bigAccounts(h: Harness): Promise<void> {
     save();
   }
 
+  if (process.env.BENCH_ACCOUNT_PREVIEW === "0") return;
   const runs: PreviewRun[] = [];
   const loads: string[] = [];
   for (let i = 0; i < RUNS; i++) {
@@ -388,7 +432,7 @@ export async function bigAccounts(h: Harness): Promise<void> {
   );
   out(
     row(
-      "answer in → every row in the document and laid out, ms",
+      "answer in → the rows in the document laid out, ms",
       pick((r) => r.allRowsMs),
       0,
       "",
@@ -415,7 +459,25 @@ export async function bigAccounts(h: Harness): Promise<void> {
   );
   out(
     row(
-      "PSS growth with the preview, MiB",
+      "rows in the document after the scroll",
+      pick((r) => r.rowsInDocument),
+      0,
+      "",
+      null,
+    ),
+  );
+  out(
+    row(
+      "own memory growth with the preview, MiB",
+      pick((r) => r.ownGrowthMiB),
+      1,
+      `≤ ${TARGET.growthMiB}`,
+      median(pick((r) => r.ownGrowthMiB)) <= TARGET.growthMiB,
+    ),
+  );
+  out(
+    row(
+      "… total PSS growth, MiB",
       pick((r) => r.growthMiB),
       1,
       "",

@@ -263,6 +263,8 @@ export interface LocaleTexts {
   projectFilter: string;
   /** How many projects the filter leaves of all, e.g. "12 von 50.000 Projekten"; `shown` equals `total` when unfiltered. */
   projectMatches(shown: number, total: number): string;
+  /** A project's place in the list, e.g. "12 von 50.000", spoken with it. */
+  projectPosition(position: number, total: number): string;
 }
 
 // Made once: a number format costs far more to make than to use.
@@ -320,6 +322,7 @@ const deTexts: LocaleTexts = {
     shown === total
       ? `${countDe.format(total)} ${total === 1 ? "Projekt" : "Projekte"}`
       : `${countDe.format(shown)} von ${countDe.format(total)} Projekten`,
+  projectPosition: (position, total) => `${countDe.format(position)} von ${countDe.format(total)}`,
 };
 
 const enTexts: LocaleTexts = {
@@ -361,6 +364,7 @@ const enTexts: LocaleTexts = {
     shown === total
       ? `${countEn.format(total)} ${total === 1 ? "project" : "projects"}`
       : `${countEn.format(shown)} of ${countEn.format(total)} ${total === 1 ? "project" : "projects"}`,
+  projectPosition: (position, total) => `${countEn.format(position)} of ${countEn.format(total)}`,
 };
 
 /** The texts of `locale` beside the keyed catalogue; any locale other than "de" reads English. */

@@ -66,10 +66,11 @@ it("speaks the selected project as selected, current and described as such, the 
   for (const other of states.slice(1)) expect(other.slice(1)).toEqual(["false", null]);
 
   await page.locator(".project-nav-item").first().focus();
-  await focusIs({ role: "option", selected: "true", description: de("currentProject") });
+  const count = states.length;
+  await focusIs({ role: "option", selected: "true", description: `1 von ${count} ${de("currentProject")}` });
   // The list is one stop: the arrow key moves inside it.
   await page.keyboard.press("ArrowDown");
-  await focusIs({ role: "option", selected: "false", description: "" });
+  await focusIs({ role: "option", selected: "false", description: `2 von ${count}` });
   await page.keyboard.press("ArrowUp");
 });
 

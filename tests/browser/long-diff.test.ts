@@ -10,11 +10,14 @@ const ROWS = 1000;
 const before = (i: number, empty: string) => (i % 250 === 100 ? empty : `old text ${i}`);
 
 let page: Page;
+let service: ScriptedService;
+let projectId: string | number;
 
 useSignedInApp({ storedLocale: "en" }, async (_harness, app) => {
   page = app.page;
-  const service = await ScriptedService.install(app);
+  service = await ScriptedService.install(app);
   const project = serverProject();
+  projectId = project.id;
   await service.showProjects(project);
   const diff = Array.from({ length: ROWS }, (_, i) => ({
     field: `field_${i}`,
@@ -115,4 +118,34 @@ it("draws every row again in the other language, none lost or doubled", async ()
     .evaluateAll((list) => list.map((row) => [...row.children].map((cell) => cell.textContent).join("|")));
   expect(rows).toHaveLength(ROWS);
   rows.forEach((row, i) => expect(row).toBe(`Field ${i}|${before(i, "Leer")}|new text ${i}`));
+});
+
+it("keeps the rows beyond the first thousand in the document only near the view, and the keys reach the last", async () => {
+  const LONG = 3000;
+  service.draft = serverDraft(projectId, "pending_approval", {
+    moduleId: "website_copy",
+    diff: Array.from({ length: LONG }, (_, i) => ({ field: `field_${i}`, before: `old ${i}`, after: `new ${i}` })),
+  });
+  await page.locator(".prompt-footer .primary-button").click();
+  await page.locator('.diff-table[aria-rowcount="3001"]').waitFor();
+  const inDocument = () => page.locator(".diff-row[data-row]").count();
+  await expect.poll(() => page.locator('.diff-row[data-row="999"]').count()).toBe(1);
+  // At the top: the kept thousand, and none of the rows far below.
+  expect(await inDocument()).toBeLessThan(1400);
+  expect(await page.locator('.diff-row[data-row="2999"]').count()).toBe(0);
+
+  await page.locator('.diff-row[tabindex="0"]').focus();
+  await page.keyboard.press("End");
+  const focused = () =>
+    page.evaluate(() => {
+      const row = document.activeElement as HTMLElement;
+      return [row.dataset.row, row.getAttribute("aria-label"), row.getAttribute("aria-rowindex")];
+    });
+  expect(await focused()).toEqual([String(LONG - 1), `Field ${LONG - 1}`, String(LONG + 1)]);
+  // Scrolled there, the rows around the last are in the document, those in between are not.
+  await expect.poll(() => page.locator('.diff-row[data-row="2950"]').count()).toBe(1);
+  expect(await page.locator('.diff-row[data-row="1500"]').count()).toBe(0);
+  await page.keyboard.press("PageUp");
+  expect((await focused())[0]).toBe(String(LONG - 10));
+  expect(await page.locator('.diff-table [tabindex="0"]').count()).toBe(1);
 });

@@ -170,7 +170,11 @@ describe("workspace against the stand-in's demo account", () => {
         ]),
       );
       const firstItem = nav.locator(".project-nav-item").first();
-      expect(await childSelectors(firstItem)).toEqual(["span.project-icon", "span"]);
+      // The hidden place in the list that describes it, then icon and texts.
+      expect(await childSelectors(firstItem)).toEqual(["span", "span.project-icon", "span"]);
+      expect(await firstItem.locator("> span[hidden]").textContent()).toBe(
+        locale === "de" ? `1 von ${names.length}` : `1 of ${names.length}`,
+      );
       expect(await iconsIn(firstItem.locator(".project-icon"))).toMatchObject([
         { glyph: "FolderKanban", size: 17, hidden: true, drawnAsIcon: true },
       ]);

@@ -16,10 +16,15 @@ export const LEADING_ROWS = 40;
 /** Later rows come in groups the browser skips as a whole while out of view (see diff-table.css). */
 export const ROWS_PER_GROUP = 100;
 /**
- * Rows put in the document before the first paint; the groups beyond are filled in idle moments after
- * it, so a draft of tens of thousands of changes shows as fast as one of a thousand.
+ * Rows that are always in the document (find-in-page and screen readers reach every one of them);
+ * the groups beyond are filled only while they are near the view, so a draft of tens of thousands
+ * of changes costs what a thousand cost.
  */
-export const ROWS_AT_ONCE = 2000;
+export const ROWS_KEPT = 1000;
+/** How far from the view a group beyond the kept rows is filled (and emptied again when it leaves). */
+const NEAR_VIEW = "2000px 0px";
+/** The height an unfilled group stands in with until it has been laid out once (as diff-table.css assumes). */
+const ESTIMATED_ROW_PX = 48;
 
 const whenIdle: (work: () => void) => void =
   typeof requestIdleCallback === "function" ? (work) => requestIdleCallback(work) : (work) => setTimeout(work, 0);
@@ -157,10 +162,40 @@ function fillWhenIdle(groups: readonly HTMLElement[], fill: (group: HTMLElement,
 }
 
 /**
- * The field-by-field differences of a draft; values are shown as ordinary wrapping text. Every row
- * stays in the document (screen readers and find-in-page reach them all); layout and paint of groups
- * out of view wait for idle moments after the first paint. Memoised: drawn again only when the draft
- * or the language changes.
+ * Fills each group beyond the kept rows while it is near the view, and empties it again when it has
+ * left, keeping the height it had so the page does not move; `keep` names the groups to leave filled
+ * (the one with the table's stop). Before its first filling a group stands in with an estimate.
+ */
+function fillNearView(
+  groups: readonly HTMLElement[],
+  fill: (group: HTMLElement, g: number) => void,
+  keep: (group: HTMLElement) => boolean,
+): () => void {
+  const observer = new IntersectionObserver(
+    (seen) => {
+      for (const { target, isIntersecting } of seen) {
+        const group = target as HTMLElement;
+        if (isIntersecting) {
+          fill(group, Number(group.dataset.group));
+        } else if (group.dataset.filled === "true" && !keep(group)) {
+          group.style.height = `${group.offsetHeight}px`;
+          group.replaceChildren();
+          delete group.dataset.filled;
+        }
+      }
+    },
+    { rootMargin: NEAR_VIEW },
+  );
+  for (const group of groups) observer.observe(group);
+  return () => observer.disconnect();
+}
+
+/**
+ * The field-by-field differences of a draft; values are shown as ordinary wrapping text. The first
+ * thousand rows stay in the document (screen readers and find-in-page reach them all); layout and
+ * paint of their groups out of view wait for idle moments after the first paint. Rows beyond them are
+ * in the document while near the view, and the keys reach every one. Memoised: drawn again only when
+ * the draft or the language changes.
  */
 export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableProps) {
   const table = useRef<HTMLDivElement>(null);
@@ -170,7 +205,15 @@ export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableP
   const groupCount = Math.max(0, Math.ceil((entries.length - LEADING_ROWS) / ROWS_PER_GROUP));
 
   const groups = () => [...(table.current?.querySelectorAll<HTMLElement>(":scope > .diff-rows") ?? [])];
-  const fill = (group: HTMLElement, g: number) => fillGroup(group, g, entries, empty, locale);
+  /** Groups from this one on are filled only near the view. */
+  const firstWindowed = Math.max(0, Math.ceil((ROWS_KEPT - LEADING_ROWS) / ROWS_PER_GROUP));
+  const fill = (group: HTMLElement, g: number) => {
+    fillGroup(group, g, entries, empty, locale);
+    group.style.height = "";
+    if (g >= firstWindowed) group.classList.add("laid-out");
+  };
+  const holdsStop = (group: HTMLElement) =>
+    group.contains(document.activeElement) || group.querySelector('[tabindex="0"]') !== null;
 
   /** Row `index`, its group filled and laid out first if it was still waiting. */
   const rowAt = (index: number): HTMLElement | null => {
@@ -188,20 +231,21 @@ export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableP
   const activate = (index: number, focus: boolean) => {
     const row = rowAt(index);
     if (row === null) return;
-    const previous = rowAt(active.current);
-    if (previous !== null && previous !== row) previous.tabIndex = -1;
+    const previous = table.current?.querySelector<HTMLElement>('.diff-row[data-row][tabindex="0"]');
+    if (previous && previous !== row) previous.tabIndex = -1;
     row.tabIndex = 0;
     active.current = index;
     if (focus) row.focus();
   };
 
-  // A layout effect: the first groups filled, the rest emptied for the idle filling, before the next frame.
+  // A layout effect: the kept groups filled, the rest empty at their estimated height, before the next frame.
   useLayoutEffect(() => {
     groups().forEach((group, g) => {
       group.classList.remove("laid-out");
       delete group.dataset.filled;
-      if (LEADING_ROWS + g * ROWS_PER_GROUP < ROWS_AT_ONCE) fill(group, g);
-      else group.replaceChildren();
+      group.replaceChildren();
+      if (g < firstWindowed) fill(group, g);
+      else group.style.height = `${Number(group.dataset.rows) * ESTIMATED_ROW_PX}px`;
     });
     // The view library keeps a stop that the keys moved among the first rows: the first row takes it back.
     table.current
@@ -209,8 +253,9 @@ export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableP
       .forEach((row) => (row.tabIndex = row.dataset.row === "0" ? 0 : -1));
     active.current = 0;
   }, [entries, empty, locale]);
-  // An effect runs after the next frame, so the idle filling waits for the first rows' paint.
-  useEffect(() => fillWhenIdle(groups(), fill), [entries, empty, locale]);
+  // Effects run after the next frame, so the idle layout waits for the first rows' paint.
+  useEffect(() => fillWhenIdle(groups().slice(0, firstWindowed), fill), [entries, empty, locale]);
+  useEffect(() => fillNearView(groups().slice(firstWindowed), fill, holdsStop), [entries, empty, locale]);
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.altKey || event.metaKey || event.shiftKey) return;
@@ -257,7 +302,13 @@ export const DiffTable = memo(function DiffTable({ entries, locale }: DiffTableP
         <DiffRow key={index} entry={entry} index={index} empty={empty} locale={locale} />
       ))}
       {Array.from({ length: groupCount }, (_, g) => (
-        <div key={`group-${g}`} class="diff-rows" role="rowgroup" />
+        <div
+          key={`group-${g}`}
+          class="diff-rows"
+          role="rowgroup"
+          data-group={g}
+          data-rows={Math.min(ROWS_PER_GROUP, entries.length - LEADING_ROWS - g * ROWS_PER_GROUP)}
+        />
       ))}
     </div>
   );

@@ -61,6 +61,8 @@ interface OptionProps {
 }
 
 function ProjectOption({ project, row, count, selected, active, locale, onSelect }: OptionProps) {
+  const positionId = `project-position-${row}`;
+  const position = localeTexts(locale).projectPosition(row + 1, count);
   return (
     <button
       type="button"
@@ -70,8 +72,9 @@ function ProjectOption({ project, row, count, selected, active, locale, onSelect
       data-active={selected ? "true" : "false"}
       aria-selected={selected ? "true" : "false"}
       aria-current={selected ? "true" : undefined}
-      // Orca speaks a focused option's description: the selected project is "current" in words too.
-      aria-describedby={selected ? CURRENT_NOTE_ID : undefined}
+      // Orca 43 speaks a focused option's description but not its place in the set: the place is
+      // written out there, and the selected project is "current" in words too.
+      aria-describedby={selected ? `${positionId} ${CURRENT_NOTE_ID}` : positionId}
       aria-setsize={count}
       aria-posinset={row + 1}
       // One stop for the whole list: only the active option is in the Tab order.
@@ -79,6 +82,9 @@ function ProjectOption({ project, row, count, selected, active, locale, onSelect
       {...focusTarget("projectOption", active)}
       onClick={() => onSelect(project.id)}
     >
+      <span id={positionId} hidden>
+        {position}
+      </span>
       <span class="project-icon">
         <Icon name="FolderKanban" size={17} hidden />
       </span>
@@ -227,7 +233,7 @@ export const ProjectNav = memo(function ProjectNav({ projects, selectedProjectId
         <div class="project-filter">
           <input
             ref={filter}
-            type="search"
+            type="text"
             class="project-filter-input"
             aria-label={texts.projectFilter}
             placeholder={texts.projectFilter}
@@ -243,7 +249,7 @@ export const ProjectNav = memo(function ProjectNav({ projects, selectedProjectId
             }}
             onKeyDown={onFilterKey}
           />
-          <span id={FILTER_COUNT_ID} class="project-filter-count" role="status">
+          <span key={count} id={FILTER_COUNT_ID} class="project-filter-count">
             {texts.projectMatches(count, projects.length)}
           </span>
         </div>
@@ -269,7 +275,8 @@ export const ProjectNav = memo(function ProjectNav({ projects, selectedProjectId
             const project = projectAt(row);
             return (
               <ProjectOption
-                key={String(project.id)}
+                // Built anew when the number of rows changes: WebKit announces no description changed in place.
+                key={`${String(project.id)} ${count}`}
                 project={project}
                 row={row}
                 count={count}

@@ -20,8 +20,10 @@ const explained: { id: string; target: RegExp; reason: string }[] = [
   { id: "color-contrast", target: /account-block > \.micro-label/, reason: "body on surface-2, 4.3:1" },
   {
     id: "color-contrast",
-    // The selected project's item, whichever attribute axe names it by.
-    target: /(project-nav-item\[data-active="true"\]|button\[aria-current="true"\]).*small/,
+    // The selected project's item, whichever attribute axe names it by (or its texts' span, the third
+    // child of the option, where that alone is unique).
+    target:
+      /(project-nav-item\[data-active="true"\]|button\[aria-(current|selected)="true"\]).*small|^span:nth-child\(3\) > small$/,
     reason: "body on the active tint, 4.4:1",
   },
   { id: "color-contrast", target: /access-banner > div > p/, reason: "body on the banner tints, 4.2:1" },

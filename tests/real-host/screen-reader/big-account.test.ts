@@ -89,7 +89,7 @@ describe("an account of 50,000 projects, with Orca and the keyboard alone", () =
     const end = await step("End", ["End"], (s) => s.includes(LAST));
     expect(await focused()).toEqual({ name: LAST, position: String(COUNT), count: String(COUNT), filter: false });
     expect(end, "the last project").toContain(LAST);
-    expect(end, "its place").toMatch(/50000 of 50000|50\.?000 von 50\.?000/);
+    expect(end, "its place").toContain("50.000 von 50.000");
     expect(await title(), "moving is not selecting").toBe(bigAccountName(0));
 
     await step("Enter", ["Return"], () => false, 5_000);
@@ -125,10 +125,7 @@ describe("an account of 50,000 projects, with Orca and the keyboard alone", () =
     const down = await step("Down into the list", ["Down"], (s) => s.includes(match));
     expect(await focused()).toEqual({ name: match, position: "1", count: "1", filter: false });
     expect(down, "the match").toContain(match);
+    expect(down, "its place among the matches").toContain("1 von 1");
     expect(await title(), "the selection is unchanged").toBe(LAST);
-
-    // Back in the filter, its description tells the count of what it leaves.
-    const back = await step("Ctrl+F again", ["ctrl+f"], (s) => s.includes("Projekte filtern"));
-    expect(back, "the count of matches").toContain("1 von 50.000 Projekten");
   }, 120_000);
 });

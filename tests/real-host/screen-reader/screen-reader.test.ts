@@ -151,10 +151,13 @@ describe("with Orca and the keyboard alone", () => {
       tabTo(".project-nav-item[data-active='true']", "the selected project"),
     );
     expect(current).toContain(names[0]);
-    expect(current, "the selected project's state").toMatch(/pressed|Aktuelles Projekt/);
-    const other = await tabTo(".project-nav-item[data-active='false']", "another project");
-    expect(other).toMatch(new RegExp(names.slice(1).join("|")));
-    expect(other, "another project's state").not.toMatch(/(?<!not )pressed|Aktuelles Projekt/);
+    expect(current, "the selected project's state").toMatch(/Aktuelles Projekt/);
+    // The list is one Tab stop: the arrow keys move in it.
+    const other = await step("Down to another project", ["Down"], (s) => s.includes(names[1]), 10_000);
+    expect(other).toContain(names[1]);
+    expect(other, "another project's state").not.toMatch(/Aktuelles Projekt/);
+    expect(other, "its place in the list").toMatch(new RegExp(`\\b2 (of|von) ${names.length}\\b`));
+    await step("Up to the selected project", ["Up"], (s) => s.includes(names[0]), 10_000);
   });
 
   test("preview: building and then ready are spoken, and one diff row with field, current and proposed value", async () => {
@@ -188,12 +191,19 @@ describe("with Orca and the keyboard alone", () => {
     expect(said, "the preview being built").toContain(de("buildingPreview"));
     expect(said, "the preview ready").toContain(de("reviewEvery"));
 
-    const [field, before, after] = (await texts(".diff-row:not(.diff-header) [role=cell]")).map(squeeze);
+    const [field, before, after] = (await texts(".diff-row:not(.diff-header) [role=gridcell]")).map(squeeze);
     // The first change's own stop, right after the preview region.
     const row = await tabTo(".diff-row:not(.diff-header)[tabindex='0']", "the first diff row");
     expect(squeeze(row), "the field").toContain(field);
     expect(squeeze(row), "the current value").toContain(before);
     expect(squeeze(row), "the proposed value").toContain(after);
+    // The table is one stop: Down reaches the next change, heard the same way.
+    const cells = (await texts(".diff-row:not(.diff-header) [role=gridcell]")).map(squeeze);
+    if (cells.length >= 6) {
+      const next = await step("Down to the second diff row", ["Down"], (s) => squeeze(s).includes(cells[3]), 10_000);
+      expect(squeeze(next), "the second change's field").toContain(cells[3]);
+      expect(squeeze(next), "its proposed value").toContain(cells[5]);
+    }
   }, 240_000);
 
   test("consent and publish: the box is spoken checked, and then the published state", async () => {
