@@ -29,8 +29,8 @@ const httplib::MultipartFormData* Body::part(const std::string& name) const {
 
 bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Response& res, Body& body) {
   bool ok = true;
-  const bool hasBody = contentLength(req) > 0 ||
-                       req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+  const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+  const bool hasBody = contentLength(req) > 0 || chunked;
   if (!hasBody) {
     body.multipart = req.is_multipart_form_data();
   } else if (req.is_multipart_form_data()) {

@@ -38,7 +38,7 @@ Outcome<std::optional<std::string>> readSmallRegularFile(const std::string& path
     if (errno == ELOOP) return Refusal{"it is a symbolic link, not a regular file"};
     return systemError("cannot open it");
   }
-  struct stat info {};
+  struct stat info = {};
   if (fstat(file.get(), &info) != 0) return systemError("cannot examine it");
   if (!S_ISREG(info.st_mode)) return Refusal{"it is not a regular file"};
   if (static_cast<std::size_t>(info.st_size) > maxBytes)

@@ -103,8 +103,8 @@ MainWindow buildMainWindow(GtkApplication* app, WebKitWebContext* context, const
   // Stateless: the handler finds the button through the window it is given.
   g_signal_connect(window, "key-press-event", G_CALLBACK(openPrimaryMenuOnF10), nullptr);
   applyWindowIcon(GTK_WINDOW(window), config.windowIconRgba, kWindowIconSize);
-  // The view holds its own reference to the content manager.
-  return {GTK_WINDOW(window), WEBKIT_WEB_VIEW(view), contentManager.get()};
+  // The view holds its own reference to the content manager; the pointer handed on is the view's.
+  return {GTK_WINDOW(window), WEBKIT_WEB_VIEW(view), webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view))};
 }
 
 void relabelMainWindow(GtkWindow* window, const HostConfig& config) {
