@@ -38,19 +38,18 @@ bool nameHasOwner(GDBusConnection* bus, const char* name) {
 
 NotificationServer::NotificationServer(GDBusConnection* bus) : bus_(bus), cancellable_(g_cancellable_new()) {
   if (!bus) return;
-  freedesktopWatch_ = g_bus_watch_name_on_connection(bus, kFreedesktopName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                     onFreedesktopAppeared, onFreedesktopVanished, this, nullptr);
+  freedesktopWatch_ =
+      NameWatch(g_bus_watch_name_on_connection(bus, kFreedesktopName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                               onFreedesktopAppeared, onFreedesktopVanished, this, nullptr));
   // From the server that owns the name only: GDBus resolves it to its owner.
-  actionInvoked_ =
-      g_dbus_connection_signal_subscribe(bus, kFreedesktopName, kFreedesktopName, "ActionInvoked", kFreedesktopPath,
-                                         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onActionInvoked, this, nullptr);
+  actionInvoked_ = BusSubscription(bus, g_dbus_connection_signal_subscribe(
+                                            bus, kFreedesktopName, kFreedesktopName, "ActionInvoked", kFreedesktopPath,
+                                            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onActionInvoked, this, nullptr));
 }
 
 NotificationServer::~NotificationServer() {
-  g_cancellable_cancel(cancellable_);
-  g_object_unref(cancellable_);
-  if (freedesktopWatch_) g_bus_unwatch_name(freedesktopWatch_);
-  if (actionInvoked_) g_dbus_connection_signal_unsubscribe(bus_, actionInvoked_);
+  // Answers under way find the server gone; the watch and the subscription end with their members.
+  g_cancellable_cancel(cancellable_.get());
 }
 
 NotificationRoute NotificationServer::route() {
@@ -73,7 +72,7 @@ void NotificationServer::onFreedesktopAppeared(GDBusConnection* bus, const char*
   ++self->freedesktopGeneration_;
   // Asked of this owner, so an answer from a server that has gone since cannot count for its successor.
   g_dbus_connection_call(bus, owner, kFreedesktopPath, kFreedesktopName, "GetCapabilities", nullptr,
-                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, self->cancellable_,
+                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, self->cancellable_.get(),
                          onCapabilities, new CapabilitiesRequest{self, self->freedesktopGeneration_});
 }
 
@@ -92,12 +91,12 @@ void NotificationServer::onCapabilities(GObject* bus, GAsyncResult* result, gpoi
   if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) || !answer) return;
   if (request->generation != request->server->freedesktopGeneration_) return;
   bool markup = false;
-  GVariantIter* capabilities = nullptr;
-  g_variant_get(answer.get(), "(as)", &capabilities);
+  GVariantIter* rawCapabilities = nullptr;
+  g_variant_get(answer.get(), "(as)", &rawCapabilities);
+  const GlibPtr<GVariantIter, &g_variant_iter_free> capabilities(rawCapabilities);
   const char* capability = nullptr;
-  while (g_variant_iter_loop(capabilities, "&s", &capability))
+  while (g_variant_iter_loop(capabilities.get(), "&s", &capability))
     markup = markup || std::strcmp(capability, "body-markup") == 0;
-  g_variant_iter_free(capabilities);
   request->server->freedesktopServer_ = markup ? ServerBodyMarkup::Markup : ServerBodyMarkup::PlainText;
 }
 
@@ -110,8 +109,8 @@ void NotificationServer::onActionInvoked(GDBusConnection* bus, const char*, cons
   guint32 id = 0;
   g_variant_get(parameters, "(u&s)", &id, nullptr);
   g_dbus_connection_call(bus, kFreedesktopName, kFreedesktopPath, kFreedesktopName, "CloseNotification",
-                         g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, self->cancellable_,
-                         nullptr, nullptr);
+                         g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
+                         self->cancellable_.get(), nullptr, nullptr);
 }
 
 }  // namespace rirozu::gtk

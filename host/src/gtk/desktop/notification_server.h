@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "core/glib_ptr.h"
 #include "core/notification_route.h"
+#include "gtk/object_ties.h"
 
 namespace rirozu::gtk {
 
@@ -40,9 +42,9 @@ class NotificationServer {
                               GVariant* parameters, gpointer self);
 
   GDBusConnection* bus_;
-  GCancellable* cancellable_;
-  guint freedesktopWatch_ = 0;
-  guint actionInvoked_ = 0;
+  GlibPtr<GCancellable> cancellable_;
+  NameWatch freedesktopWatch_;
+  BusSubscription actionInvoked_;
   std::optional<NotificationRoute> route_;
   ServerBodyMarkup freedesktopServer_ = ServerBodyMarkup::Unknown;
   // Counts the freedesktop.org servers seen, so that a late answer of one that has gone counts for none.

@@ -55,7 +55,7 @@ GDBusMessage* refuseOversized(GDBusConnection* connection, GDBusMessage* message
     g_dbus_connection_send_message(connection, reply.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
   }
   // The filter owns the message it is given; dropping it ends the request here.
-  g_object_unref(message);
+  const GlibPtr<GDBusMessage> dropped(message);
   return nullptr;
 }
 

@@ -52,7 +52,7 @@ GDBusMessage* checkOnArrival(GDBusConnection*, GDBusMessage* message, gboolean i
       g_dbus_message_get_interface(message), g_dbus_message_get_member(message), dropped.c_str(), kMaxStartupTextBytes);
   GDBusMessage* replaced = withPlatformData(message, body, checked.replacement.get());
   // The filter owns the message it is given; a request that cannot be rewritten ends here unanswered.
-  g_object_unref(message);
+  const GlibPtr<GDBusMessage> original(message);
   return replaced;
 }
 

@@ -9,6 +9,7 @@ namespace {
 gboolean onDecideDestination(WebKitDownload*, gchar*, gpointer) { return TRUE; }
 
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  // Stateless, like the question it answers.
   g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
   webkit_download_cancel(download);
 }
