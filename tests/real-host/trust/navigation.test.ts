@@ -134,12 +134,14 @@ describe("navigation", () => {
       ["https://example.com/dropped", []],
       ["file:///etc/passwd", []],
     ] as const) {
-      const source = spawn("/usr/bin/python3", [otherWindowScript, "Drag Source", uri], {
+      // A title of its own for each source, so the search never finds the one before, closing.
+      const title = `Drag Source ${uri.split(":")[0]}`;
+      const source = spawn("/usr/bin/python3", [otherWindowScript, title, uri], {
         env: host.env,
         stdio: "ignore",
       });
       try {
-        const from = windowGeometry(await waitForWindow("Drag Source"));
+        const from = windowGeometry(await waitForWindow(title));
         await expectOpenedOnly([...opened], async () => dragOnScreen({ x: from.x + 40, y: from.y + 40 }, target));
       } finally {
         source.kill();
