@@ -101,7 +101,8 @@ describe("the workspace", () => {
     );
     const [nav] = findAll(document, (n) => n.attributes["xml-roles"] === "navigation" && n.name === t("yourProjects"));
     expect(nav, "the project navigation, named").toBeDefined();
-    const items = findAll(nav, isButton).map((n) => n.name);
+    // The projects are the options of one listbox: a single keyboard stop whose options WebKit exposes as list items.
+    const items = findAll(nav, (n) => n.role === "list item").map((n) => n.name);
     expect(items).toHaveLength(projects.length);
     projects.forEach((project, i) => expect(items[i]).toContain(project));
     const exposed = findAll(document, (n) => n.role === "heading").map((n) => n.name);
